@@ -1,0 +1,42 @@
+#include "data/pointtable.h"
+#include "graph/form1.h"
+#include "ui/controls.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Qt aborts with a core dump when no platform can be opened; say what to do instead.
+bool HasDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (!HasDisplay()) {
+        std::fputs("vantile: a desktop session is needed (no DISPLAY or WAYLAND_DISPLAY); "
+                   "without one, start it under Xvfb: xvfb-run -a make run\n",
+                   stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vantile"));
+    QApplication::setApplicationDisplayName(QString());
+    vantile::InstallFonts();
+
+    vantile::PointTable table;
+    vantile::Form1 form1(table);
+    form1.show();
+    return QApplication::exec();
+}

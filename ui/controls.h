@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QAction;
+class QButtonGroup;
+class QIcon;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QWidget;
+
+namespace vantile {
+
+/// The design's Japanese UI font family; substituted where it is missing.
+inline constexpr char16_t JapaneseFamily[] = u"ＭＳ Ｐゴシック";
+
+/// Registers the substitute for the design font (IPAPGothic) and sets the default font.
+/// Call once after the QApplication exists.
+void InstallFonts();
+/// The design font at a point size (9.75 is allowed), optionally bold.
+QFont JapaneseFont(double pointSize, bool bold);
+
+/// The program icon, the same on every window.
+QIcon AppIcon();
+
+/// Solid background colour for a widget.
+void SetBackColor(QWidget* widget, const QColor& color);
+
+/// Factory helpers; places and sizes are in twips.
+QPushButton* MakeButton(QWidget* parent, const QString& caption, double left, double top,
+                        double width, double height);
+QRadioButton* MakeOption(QWidget* parent, QButtonGroup* group, const QString& caption,
+                         double left, double top, double width, double height);
+/// Vertical scroll bar without tracking: valueChanged fires on arrow and trough clicks,
+/// once on thumb release, and synchronously inside setValue.
+QScrollBar* MakeVScrollBar(QWidget* parent, double left, double top, double width,
+                           double height, int minimum, int maximum, int smallChange,
+                           int largeChange);
+
+/// Fixed client size in twips for a top-level window (no maximise, no resize).
+/// The window may carry a menu bar above the client area; it is not counted.
+void SetFixedClientSize(QWidget* window, double widthTwips, double heightTwips);
+/// Moves a top-level window's frame to a screen position in twips.
+void MoveWindowTwips(QWidget* window, double left, double top);
+
+} // namespace vantile

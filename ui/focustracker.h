@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace vantile {
+
+/// Keeps the current control of one window. When another control of the same
+/// window gains the focus, the old one's lost focus is raised (TextBox::RaiseLostFocus
+/// and the Left signal), then the new one becomes current. Focus that goes to null,
+/// to a menu or popup, or to another window is ignored.
+class FocusTracker : public QObject {
+    Q_OBJECT
+public:
+    explicit FocusTracker(QWidget* window);
+
+    QWidget* Current() const { return m_current; }
+
+    /// The program's own move: raises lost focus of the current control at once,
+    /// then gives the focus to target (also when the window is inactive).
+    void MoveFocus(QWidget* target);
+
+Q_SIGNALS:
+    /// The control that was left, after its own lost-focus event ran.
+    void Left(QWidget* control);
+
+private:
+    void OnFocusChanged(QWidget* old, QWidget* now);
+    void Switch(QWidget* now);
+
+    QWidget* m_window;
+    QPointer<QWidget> m_current;
+};
+
+} // namespace vantile

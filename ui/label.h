@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QLabel>
+#include <QObject>
+#include <QVector>
+
+namespace vantile {
+
+/// A caption on a window or on the paper, placed in twips. A self-sizing label
+/// takes the size of its caption; otherwise it keeps its size and may wrap.
+class Label : public QLabel {
+    Q_OBJECT
+public:
+    explicit Label(QWidget* parent, int index = 0);
+
+    int Index() const { return m_index; }
+
+    void SetCaption(const QString& caption);
+    QString Caption() const { return text(); }
+
+    void SetAutoSize(bool autoSize);
+    bool AutoSize() const { return m_autoSize; }
+    void SetBackColor(const QColor& color);
+    QColor BackColor() const { return m_backColor; }
+
+    /// Moves the top-left corner, keeping the size.
+    void MoveTwips(double left, double top);
+
+Q_SIGNALS:
+    /// The pointer moved over the label; x, y in twips within the label.
+    void MouseMove(int index, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift,
+                   float x, float y);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void FitToCaption();
+
+    int m_index;
+    bool m_autoSize = false;
+    QColor m_backColor;
+};
+
+/// A control array of labels; member 0 is the model for the others.
+class LabelArray : public QObject {
+    Q_OBJECT
+public:
+    explicit LabelArray(Label* member0, QObject* parent = nullptr);
+
+    /// The member, or nullptr when that index is not loaded.
+    Label* Member(int index) const;
+    int Count() const { return m_members.size(); }
+    /// Creates member index as a copy of member 0: invisible, at its place, with its
+    /// size, colours, font, sizing and caption. Returns nullptr if already loaded.
+    Label* Load(int index);
+
+Q_SIGNALS:
+    void MouseMove(int index, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift,
+                   float x, float y);
+
+private:
+    void Connect(Label* member);
+
+    QVector<Label*> m_members;
+};
+
+} // namespace vantile

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QWidget>
+
+namespace vantile {
+
+/// The retained drawing surface. Lines and dots are painted once into a backing
+/// image at device pixels; paintEvent only copies it. Positions are in twips from
+/// the inner top-left corner; child labels are not part of the drawing.
+class Paper : public QWidget {
+    Q_OBJECT
+public:
+    /// Width of the sunken frame, in logical pixels, that insets the drawing area.
+    static constexpr int FramePixels = 2;
+
+    explicit Paper(QWidget* parent = nullptr);
+
+    /// Erases all drawing to the background colour; child labels stay.
+    void Clear();
+    /// Pen width in logical pixels; stays until set again.
+    void SetPenWidth(int pixels);
+    int PenWidth() const { return m_penWidth; }
+
+    /// A black straight segment in the current pen width. Returns false, drawing
+    /// nothing, when an end lies outside the range the surface accepts.
+    bool Line(QPointF fromTwips, QPointF toTwips);
+    /// A round dot of the pen width. Returns false, drawing nothing, when out of range.
+    bool Dot(QPointF atTwips);
+    /// Whether a position in twips can be drawn (finite, within the surface's range).
+    static bool Accepts(QPointF twips);
+
+    /// Outer size of the widget, frame included, in twips.
+    double OuterWidth() const;
+    double OuterHeight() const;
+
+    /// The backing image at device pixels, frame excluded (for tests and screenshots).
+    const QImage& Image() const { return m_image; }
+    /// The image pixel that covers a position in twips.
+    QColor PixelAt(QPointF twips) const;
+
+Q_SIGNALS:
+    /// A press anywhere on the bare surface; x, y in twips.
+    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, float x, float y);
+    /// A pointer move over the bare surface; x, y in twips.
+    void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, float x, float y);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void EnsureImage();
+    QPointF ToDevice(QPointF twips) const;
+
+    QImage m_image;
+    int m_penWidth = 1;
+};
+
+} // namespace vantile

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,6 +31,9 @@ int main(int argc, char* argv[])
                    stderr);
         return 1;
     }
+    // A write beyond the file-size limit must fail as an error the save reports, not kill us.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vantile"));
     QApplication::setApplicationDisplayName(QString());

@@ -1,13 +1,480 @@
 #include "form2.h"
 
+#include "data/numbertext.h"
+#include "data/pointfile.h"
 #include "data/pointtable.h"
+#include "ui/controls.h"
+#include "ui/filelistbox.h"
+#include "ui/focustracker.h"
+#include "ui/label.h"
+#include "ui/msgbox.h"
+#include "ui/staticline.h"
+#include "ui/textbox.h"
+#include "ui/twips.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
 
 namespace vantile {
+
+namespace {
+
+constexpr double ClientWidth = 3945;
+constexpr double CollapsedHeight = 2430;
+constexpr double ExpandedHeight = 5400;
+constexpr double GridTop = 480;
+constexpr double RowPitch = 360;
+
+const QColor WindowColor(192, 192, 192);
+const QColor HeadColor(255, 255, 255);
+const QColor AreaColor(224, 224, 224);
+
+QString SaveFailedTitle() { return QStringLiteral("保存できませんでした"); }
+QString LoadFailedTitle() { return QStringLiteral("読み出しできませんでした"); }
+
+Label* MakeLabel(QWidget* parent, const QString& caption, double left, double top, double width,
+                 double height, const QColor& back, int index = 0)
+{
+    auto* label = new Label(parent, index);
+    PlaceTwips(label, left, top, width, height);
+    label->SetCaption(caption);
+    label->SetBackColor(back);
+    label->setAccessibleName(caption);
+    return label;
+}
+
+TextBox* MakeCell(QWidget* parent, int index, double left, double top, double width, bool border,
+                  const QString& objectName, const QString& accessibleName)
+{
+    auto* cell = new TextBox(parent, index);
+    PlaceTwips(cell, left, top, width, 375);
+    cell->SetBorder(border);
+    cell->setFont(JapaneseFont(12, true));
+    cell->setObjectName(objectName.arg(index));
+    cell->setAccessibleName(accessibleName.arg(index + 1));
+    return cell;
+}
+
+TaggedNumber XValue(const std::optional<double>& x)
+{
+    return x ? TaggedNumber(*x) : TaggedNumber();
+}
+
+} // namespace
 
 Form2::Form2(PointTable& table, QWidget* parent) : QMainWindow(parent), m_table(table)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("点の座標データ"));
+    setWindowIcon(AppIcon());
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("Form2Client"));
+    SetBackColor(client, WindowColor);
+    setCentralWidget(client);
+
+    m_tracker = new FocusTracker(this);
+    BuildGrid(client);
+    BuildSaveLoadArea(client);
+    BuildMenu();
+    SetTabOrder();
+    SetFixedClientSize(this, ClientWidth, CollapsedHeight);
+
+    Form_Load();
+    m_pname[0]->setFocus();
+}
+
+int Form2::ScrollValue() const
+{
+    return m_vscroll1->value();
+}
+
+void Form2::SetScrollValue(int value)
+{
+    m_vscroll1->setValue(value);
+}
+
+TextBox* Form2::Cell(CellRef cell) const
+{
+    switch (cell.column) {
+    case CellColumn::Name:
+        return m_pname.at(cell.row);
+    case CellColumn::X:
+        return m_xbar.at(cell.row);
+    case CellColumn::Y:
+        return m_ybar.at(cell.row);
+    }
+    return nullptr;
+}
+
+std::optional<CellRef> Form2::CellOf(const QWidget* widget) const
+{
+    for (int r = 0; r < VisibleRows; ++r) {
+        if (widget == m_pname[r])
+            return CellRef{CellColumn::Name, r};
+        if (widget == m_xbar[r])
+            return CellRef{CellColumn::X, r};
+        if (widget == m_ybar[r])
+            return CellRef{CellColumn::Y, r};
+    }
+    return std::nullopt;
+}
+
+void Form2::LoadFill(int firstRow)
+{
+    for (int r = 0; r < VisibleRows; ++r) {
+        const std::optional<PointRow> row = m_table.Row(firstRow + r);
+        if (!row)
+            continue;
+        m_pname[r]->setText(row->name);
+        m_xbar[r]->setText(ReparsedText(XValue(row->x)));
+        m_ybar[r]->setText(ReparsedText(row->y));
+    }
+}
+
+void Form2::changeEvent(QEvent* event)
+{
+    // Another window of the program took over: what was typed is what the user
+    // expects to see plotted there.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        CommitUncommitted();
+    QMainWindow::changeEvent(event);
+}
+
+void Form2::closeEvent(QCloseEvent* event)
+{
+    bool cancel = false;
+    Form_Unload(cancel);
+    if (cancel)
+        event->ignore();
+    else
+        event->accept();
+}
+
+void Form2::Form_Load()
+{
+    [[maybe_unused]] const bool reset = m_table.SetLastRow(0);
+    LoadFill(0);
+}
+
+void Form2::Form_Unload(bool& cancel)
+{
+    CommitUncommitted();
+    hide();
+    cancel = false;
+}
+
+void Form2::VScroll1_Change()
+{
+    ScrollFill(ScrollValue());
+}
+
+void Form2::menu1_Click()
+{
+    m_table.ClearRows();
+    ClearCells();
+}
+
+void Form2::menu2_Click()
+{
+    // The action is checkable, so the mark has already been toggled: set means expand.
+    const bool expand = m_menu2->isChecked();
+    SetFixedClientSize(this, ClientWidth, expand ? ExpandedHeight : CollapsedHeight);
+}
+
+void Form2::Pname_LostFocus(int index)
+{
+    Commit({CellColumn::Name, index});
+}
+
+void Form2::Xbar_LostFocus(int index)
+{
+    Commit({CellColumn::X, index});
+}
+
+void Form2::Ybar_LostFocus(int index)
+{
+    Commit({CellColumn::Y, index});
+}
+
+void Form2::Pname_KeyPress(int index, int charCode)
+{
+    RunPlan(EnterPlan({CellColumn::Name, index}, ScrollValue(), charCode));
+}
+
+void Form2::Xbar_KeyPress(int index, int charCode)
+{
+    RunPlan(EnterPlan({CellColumn::X, index}, ScrollValue(), charCode));
+}
+
+void Form2::Ybar_KeyPress(int index, int charCode)
+{
+    RunPlan(EnterPlan({CellColumn::Y, index}, ScrollValue(), charCode));
+}
+
+void Form2::Xbar_KeyDown(int index, int keyCode, Qt::KeyboardModifiers)
+{
+    RunPlan(ArrowPlan({CellColumn::X, index}, ScrollValue(), keyCode));
+}
+
+void Form2::Ybar_KeyDown(int index, int keyCode, Qt::KeyboardModifiers)
+{
+    RunPlan(ArrowPlan({CellColumn::Y, index}, ScrollValue(), keyCode));
+}
+
+void Form2::Command1_Click()
+{
+    const QString dataName = m_text1->text();
+    // Check everything before touching the disk, so a refusal leaves any old file as it was.
+    if (const QString refusal = DataNameError(dataName); !refusal.isEmpty()) {
+        MsgBox(this, refusal, MsgBoxExclamationOk, SaveFailedTitle());
+        return;
+    }
+    if (const SerializeResult bytes = SerializePointFile(m_table); !bytes.ok()) {
+        MsgBox(this, bytes.error, MsgBoxExclamationOk, SaveFailedTitle());
+        return;
+    }
+    if (const FileResult written = WritePointFile(m_table, dataName, m_file1->Directory());
+        !written.ok()) {
+        MsgBox(this, written.error, MsgBoxExclamationOk, SaveFailedTitle());
+        return;
+    }
+    m_file1->Refresh();
+    MsgBox(this, QStringLiteral("ファイル名「") + dataName + QStringLiteral("」で、保存しました"),
+           MsgBoxExclamationOk, QStringLiteral("保存完了！"));
+}
+
+void Form2::Command2_Click()
+{
+    m_file1->show();
+}
+
+void Form2::File1_DblClick()
+{
+    const int index = m_file1->SelectedIndex();
+    if (index < 0)
+        return;
+    const QString fileName = m_file1->FileName(index);
+    if (fileName.size() < 3)
+        return;
+    const int answer =
+        MsgBox(this, QStringLiteral("ファイル") + fileName + QStringLiteral("を読み出します"),
+               MsgBoxQuestionOkCancel, QStringLiteral("ファイルの読み出し"));
+    if (answer != MsgBoxOk)
+        return;
+
+    // The whole file is read and checked before anything changes, so a bad file
+    // costs neither the table nor the data name.
+    const ParseResult parsed = LoadPointFile(fileName, m_file1->Directory());
+    if (!parsed.ok()) {
+        MsgBox(this, parsed.error, MsgBoxExclamationOk, LoadFailedTitle());
+        return;
+    }
+    PointTable trial = m_table;
+    trial.ClearRows();
+    if (!ApplyPointRecords(trial, parsed.records)) {
+        MsgBox(this,
+               QStringLiteral("ファイル「") + fileName +
+                   QStringLiteral("」は点の数が多すぎるため、読み出せません（%1 点まで）")
+                       .arg(PointTable::RowCount),
+               MsgBoxExclamationOk, LoadFailedTitle());
+        return;
+    }
+
+    m_text1->setText(fileName.left(fileName.size() - 3));
+    menu1_Click();
+    [[maybe_unused]] const bool applied = ApplyPointRecords(m_table, parsed.records);
+    Q_ASSERT(applied);
+    LoadFill(ScrollValue());
+    m_file1->hide();
+}
+
+void Form2::BuildGrid(QWidget* client)
+{
+    m_label1 = MakeLabel(client, QStringLiteral("点の名前"), 120, 120, 735, 255, HeadColor);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label17 = MakeLabel(client, QStringLiteral("横軸の座標"), 960, 120, 975, 255, HeadColor);
+    m_label17->setObjectName(QStringLiteral("Label17"));
+    m_label18 = MakeLabel(client, QStringLiteral("縦軸の座標"), 2280, 120, 975, 255, HeadColor);
+    m_label18->setObjectName(QStringLiteral("Label18"));
+
+    const QFont punctuation = JapaneseFont(18, true);
+    for (int r = 0; r < VisibleRows; ++r) {
+        const double top = GridTop + RowPitch * r;
+        m_pname[r] = MakeCell(client, r, 120, top, 735, true, QStringLiteral("Pname(%1)"),
+                              QStringLiteral("点の名前 %1"));
+        m_xbar[r] = MakeCell(client, r, 960, top, 1095, false, QStringLiteral("Xbar(%1)"),
+                             QStringLiteral("横軸の座標 %1"));
+        m_ybar[r] = MakeCell(client, r, 2160, top, 1215, false, QStringLiteral("Ybar(%1)"),
+                             QStringLiteral("縦軸の座標 %1"));
+
+        m_openParen[r] = MakeLabel(client, QStringLiteral("("), 840, top, 135, 360, HeadColor);
+        m_comma[r] = MakeLabel(client, QStringLiteral(","), 2040, top, 225, 360, HeadColor);
+        m_closeParen[r] = MakeLabel(client, QStringLiteral(")"), 3360, top, 255, 375, HeadColor);
+        m_openParen[r]->setObjectName(QStringLiteral("Label%1").arg(2 + r));
+        m_comma[r]->setObjectName(QStringLiteral("Label%1").arg(7 + r));
+        m_closeParen[r]->setObjectName(QStringLiteral("Label%1").arg(12 + r));
+        for (Label* label : {m_openParen[r], m_comma[r], m_closeParen[r]})
+            label->setFont(punctuation);
+        m_openParen[r]->SetAutoSize(true);
+        m_comma[r]->SetAutoSize(true);
+        // The cells overlap the brackets' boxes; keep the typed text on top.
+        m_pname[r]->raise();
+        m_xbar[r]->raise();
+        m_ybar[r]->raise();
+
+        connect(m_pname[r], &TextBox::LostFocus, this, &Form2::Pname_LostFocus);
+        connect(m_xbar[r], &TextBox::LostFocus, this, &Form2::Xbar_LostFocus);
+        connect(m_ybar[r], &TextBox::LostFocus, this, &Form2::Ybar_LostFocus);
+        connect(m_pname[r], &TextBox::KeyPress, this, &Form2::Pname_KeyPress);
+        connect(m_xbar[r], &TextBox::KeyPress, this, &Form2::Xbar_KeyPress);
+        connect(m_ybar[r], &TextBox::KeyPress, this, &Form2::Ybar_KeyPress);
+        connect(m_xbar[r], &TextBox::KeyDown, this, &Form2::Xbar_KeyDown);
+        connect(m_ybar[r], &TextBox::KeyDown, this, &Form2::Ybar_KeyDown);
+    }
+
+    m_vscroll1 = MakeVScrollBar(client, 3600, 480, 255, 1815, 0, MaxScrollValue, 1, 5);
+    m_vscroll1->setObjectName(QStringLiteral("VScroll1"));
+    m_vscroll1->setAccessibleName(QStringLiteral("表示する行の位置"));
+    // Clicking the bar takes the focus first, so a cell being edited is stored
+    // into the row it showed before the view moves.
+    m_vscroll1->setFocusPolicy(Qt::StrongFocus);
+    m_vscroll1->setValue(0);
+    connect(m_vscroll1, &QScrollBar::valueChanged, this, &Form2::VScroll1_Change);
+}
+
+void Form2::BuildSaveLoadArea(QWidget* client)
+{
+    m_line1 = new StaticLine(client, QPointF(120, 2520), QPointF(3840, 2520), 2);
+    m_line1->setObjectName(QStringLiteral("Line1"));
+
+    m_label20 = MakeLabel(client,
+                          QStringLiteral("点の座標データを保存する時、名前を入れて、\u3000\u3000"
+                                         "「保存する」ボタンを押してください。"
+                                         "\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000"
+                                         "また、読み出す時は、「読み出す」ボタンを押し、"
+                                         "右のリストから選択してください"),
+                          120, 2640, 3735, 855, AreaColor);
+    m_label20->setObjectName(QStringLiteral("Label20"));
+    m_label20->setWordWrap(true);
+    m_label20->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    m_label19 = MakeLabel(client, QStringLiteral("保存するデータの名前"), 120, 3600, 1815, 255,
+                          AreaColor);
+    m_label19->setObjectName(QStringLiteral("Label19"));
+
+    m_text1 = new TextBox(client);
+    m_text1->setObjectName(QStringLiteral("Text1"));
+    PlaceTwips(m_text1, 2040, 3600, 1215, 270);
+    m_text1->setText(QStringLiteral("point"));
+    m_text1->setAccessibleName(QStringLiteral("保存するデータの名前"));
+    m_label19->setBuddy(m_text1);
+
+    m_command1 = MakeButton(client, QStringLiteral("データを保存する"), 240, 4080, 1575, 495);
+    m_command1->setObjectName(QStringLiteral("Command1"));
+    m_command1->setAccessibleName(m_command1->text());
+    m_command2 = MakeButton(client, QStringLiteral("データを読み出す"), 240, 4800, 1575, 495);
+    m_command2->setObjectName(QStringLiteral("Command2"));
+    m_command2->setAccessibleName(m_command2->text());
+
+    m_file1 = new FileListBox(QStringLiteral("*.kq"), client);
+    m_file1->setObjectName(QStringLiteral("File1"));
+    PlaceTwips(m_file1, 2040, 4080, 1815, 1170);
+    m_file1->setAccessibleName(QStringLiteral("読み出すファイルの一覧"));
+    m_file1->hide();
+
+    connect(m_command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+    connect(m_command2, &QPushButton::clicked, this, &Form2::Command2_Click);
+    connect(m_file1, &FileListBox::DblClick, this, &Form2::File1_DblClick);
+}
+
+void Form2::BuildMenu()
+{
+    m_menu = menuBar()->addMenu(QStringLiteral("メニュー"));
+    m_menu->setObjectName(QStringLiteral("menu"));
+    m_menu1 = m_menu->addAction(QStringLiteral("座標データのクリア"));
+    m_menu1->setObjectName(QStringLiteral("menu1"));
+    m_menu2 = m_menu->addAction(QStringLiteral("データのセーブ・ロード"));
+    m_menu2->setObjectName(QStringLiteral("menu2"));
+    m_menu2->setCheckable(true);
+    m_menu2->setChecked(false);
+    connect(m_menu1, &QAction::triggered, this, &Form2::menu1_Click);
+    connect(m_menu2, &QAction::triggered, this, &Form2::menu2_Click);
+}
+
+void Form2::SetTabOrder()
+{
+    std::vector<QWidget*> order(m_pname.begin(), m_pname.end());
+    order.push_back(m_xbar[0]);
+    order.push_back(m_ybar[0]);
+    order.insert(order.end(), m_xbar.begin() + 1, m_xbar.end());
+    order.insert(order.end(), m_ybar.begin() + 1, m_ybar.end());
+    for (QWidget* widget : {static_cast<QWidget*>(m_vscroll1), static_cast<QWidget*>(m_command1),
+                            static_cast<QWidget*>(m_command2), static_cast<QWidget*>(m_text1),
+                            static_cast<QWidget*>(m_file1)})
+        order.push_back(widget);
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void Form2::ScrollFill(int firstRow)
+{
+    for (int r = 0; r < VisibleRows; ++r) {
+        const std::optional<PointRow> row = m_table.Row(firstRow + r);
+        if (!row)
+            continue;
+        m_pname[r]->setText(row->name);
+        m_xbar[r]->setText(NumberText(XValue(row->x)));
+        m_ybar[r]->setText(NumberText(row->y));
+    }
+}
+
+void Form2::ClearCells()
+{
+    for (int r = 0; r < VisibleRows; ++r) {
+        m_pname[r]->setText(QString());
+        m_xbar[r]->setText(QString());
+        m_ybar[r]->setText(QString());
+    }
+}
+
+void Form2::MoveToCell(CellRef cell)
+{
+    TextBox* target = Cell(cell);
+    target->SelectWholeText();
+    m_tracker->MoveFocus(target);
+}
+
+void Form2::RunPlan(const NavPlan& plan)
+{
+    if (plan.commitFirst)
+        Commit(*plan.commitFirst);
+    if (plan.scrollTo)
+        SetScrollValue(*plan.scrollTo);
+    if (plan.moveTo)
+        MoveToCell(*plan.moveTo);
+}
+
+void Form2::Commit(CellRef cell)
+{
+    TextBox* box = Cell(cell);
+    // A refused number (beyond the range) keeps its text and stays "typed".
+    if (CommitCell(m_table, cell.column, ScrollValue() + cell.row, box->text()) ||
+        cell.column == CellColumn::Name)
+        box->setModified(false);
+}
+
+void Form2::CommitUncommitted()
+{
+    const std::optional<CellRef> cell = CellOf(m_tracker->Current());
+    if (cell && Cell(*cell)->isModified())
+        Commit(*cell);
 }
 
 } // namespace vantile

@@ -1,12 +1,119 @@
 #include "controls.h"
 
-#include <QFont>
+#include "label.h"
+#include "twips.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QIcon>
+#include <QLayout>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
 
 namespace vantile {
 
 void InstallFonts()
 {
     QFont::insertSubstitution(QString::fromUtf16(JapaneseFamily), QStringLiteral("IPAPGothic"));
+    QApplication::setFont(JapaneseFont(9, false));
+}
+
+QFont JapaneseFont(double pointSize, bool bold)
+{
+    QFont font(QString::fromUtf16(JapaneseFamily));
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+QIcon AppIcon()
+{
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/vantile/icons/vantile-16.png"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/vantile/icons/vantile-32.png"), QSize(32, 32));
+    icon.addFile(QStringLiteral(":/vantile/icons/vantile-128.png"), QSize(128, 128));
+    return icon;
+}
+
+void SetBackColor(QWidget* widget, const QColor& color)
+{
+    if (auto* label = qobject_cast<Label*>(widget)) {
+        label->SetBackColor(color);
+        return;
+    }
+    widget->setAutoFillBackground(true);
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, color);
+    pal.setColor(QPalette::Button, color);
+    widget->setPalette(pal);
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& caption, double left, double top,
+                        double width, double height)
+{
+    auto* button = new QPushButton(caption, parent);
+    // Enter belongs to the text boxes' own handlers, not to a default button.
+    button->setAutoDefault(false);
+    button->setAccessibleName(caption);
+    PlaceTwips(button, left, top, width, height);
+    return button;
+}
+
+QRadioButton* MakeOption(QWidget* parent, QButtonGroup* group, const QString& caption,
+                         double left, double top, double width, double height)
+{
+    auto* option = new QRadioButton(caption, parent);
+    option->setAccessibleName(caption);
+    PlaceTwips(option, left, top, width, height);
+    if (group)
+        group->addButton(option);
+    return option;
+}
+
+QScrollBar* MakeVScrollBar(QWidget* parent, double left, double top, double width,
+                           double height, int minimum, int maximum, int smallChange,
+                           int largeChange)
+{
+    auto* bar = new QScrollBar(Qt::Vertical, parent);
+    bar->setTracking(false);
+    bar->setRange(minimum, maximum);
+    bar->setSingleStep(smallChange);
+    bar->setPageStep(largeChange);
+    PlaceTwips(bar, left, top, width, height);
+    return bar;
+}
+
+void SetFixedClientSize(QWidget* window, double widthTwips, double heightTwips)
+{
+    const QSize size(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips));
+    auto* main = qobject_cast<QMainWindow*>(window);
+    QWidget* client = main && main->centralWidget() ? main->centralWidget() : window;
+    client->setFixedSize(size);
+    if (client != window && window->layout()) {
+        // The layout fixes the window at menu bar plus client, and activate() applies it now
+        // rather than at the next event loop turn.
+        window->layout()->setSizeConstraint(QLayout::SetFixedSize);
+        window->layout()->invalidate();
+        window->layout()->activate();
+    }
+    const Qt::WindowFlags wanted = (window->windowFlags() & Qt::WindowType_Mask) |
+                                   Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                   Qt::WindowCloseButtonHint;
+    if (window->windowFlags() != wanted) {
+        // Changing the flags hides a shown window; show it again as it was.
+        const bool shown = window->isVisible();
+        window->setWindowFlags(wanted);
+        if (shown)
+            window->show();
+    }
+}
+
+void MoveWindowTwips(QWidget* window, double left, double top)
+{
+    window->window()->move(TwipsToPixels(left), TwipsToPixels(top));
 }
 
 } // namespace vantile

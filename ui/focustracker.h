@@ -8,8 +8,9 @@ namespace vantile {
 
 /// Keeps the current control of one window. When another control of the same
 /// window gains the focus, the old one's lost focus is raised (TextBox::RaiseLostFocus
-/// and the Left signal), then the new one becomes current. Focus that goes to null,
-/// to a menu or popup, or to another window is ignored.
+/// and the Left signal) and the new one becomes current; Current() already names the
+/// new one while the lost focus runs, so a handler that moves the focus again is safe.
+/// Focus that goes to null, to a menu bar or popup, or to another window is ignored.
 class FocusTracker : public QObject {
     Q_OBJECT
 public:

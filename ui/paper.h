@@ -40,6 +40,16 @@ public:
     /// The image pixel that covers a position in twips.
     QColor PixelAt(QPointF twips) const;
 
+    /// Largest |twips| the surface accepts.
+    static constexpr double MaxTwips = 1e7;
+    /// The one snapping rule. A position goes to its logical pixel (TwipsToPixels), then to
+    /// device pixel d = round(pixel * dpr). A pen of w logical pixels is W = max(1, round(w * dpr))
+    /// device pixels wide, covering d - (W - 1) / 2 up to d + W / 2 on each axis. A horizontal
+    /// or vertical segment covers the union of those squares at both ends and all between;
+    /// a dot is the square at its position (a pen wider than 3 pixels
+    /// rounds it to the inscribed disc). The result is in image (device) pixels, unclipped.
+    static QRect DeviceRect(QPointF fromTwips, QPointF toTwips, int penWidth, qreal dpr);
+
 Q_SIGNALS:
     /// A press anywhere on the bare surface; x, y in twips.
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, float x, float y);
@@ -56,6 +66,9 @@ protected:
 private:
     void EnsureImage();
     QPointF ToDevice(QPointF twips) const;
+    void Fill(const QRect& deviceRect);
+    void UpdateDevice(const QRect& deviceRect);
+    QRect InnerRect() const;
 
     QImage m_image;
     int m_penWidth = 1;

@@ -1,0 +1,58 @@
+#include "focustracker.h"
+
+#include "textbox.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace vantile {
+
+FocusTracker::FocusTracker(QWidget* window)
+    : QObject(window), m_window(window)
+{
+    connect(qApp, &QApplication::focusChanged, this, &FocusTracker::OnFocusChanged);
+}
+
+void FocusTracker::MoveFocus(QWidget* target)
+{
+    QPointer<QWidget> guard(target);
+    if (!guard)
+        return;
+    Switch(target);
+    // A lost-focus handler may already have sent the focus elsewhere; that move stands.
+    if (guard && m_current == guard)
+        guard->setFocus(Qt::OtherFocusReason);
+}
+
+void FocusTracker::OnFocusChanged(QWidget* old, QWidget* now)
+{
+    Q_UNUSED(old);
+    if (!now || now == m_window || now->window() != m_window)
+        return;
+    for (QWidget* w = now; w && w != m_window; w = w->parentWidget()) {
+        if (qobject_cast<QMenuBar*>(w) || qobject_cast<QMenu*>(w))
+            return;
+    }
+    if (!m_current) {
+        m_current = now;
+        return;
+    }
+    Switch(now);
+}
+
+void FocusTracker::Switch(QWidget* now)
+{
+    QPointer<QWidget> left = m_current;
+    if (left == now)
+        return;
+    m_current = now;
+    if (!left)
+        return;
+    if (auto* box = qobject_cast<TextBox*>(left.data()))
+        box->RaiseLostFocus();
+    if (left)
+        Q_EMIT Left(left);
+}
+
+} // namespace vantile

@@ -1,0 +1,256 @@
+#include "paper.h"
+
+#include "twips.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <qdrawutil.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantile {
+
+namespace {
+
+int DeviceWidth(int penWidth, qreal dpr)
+{
+    return std::max(1, static_cast<int>(std::lround(std::max(penWidth, 1) * dpr)));
+}
+
+int DevicePosition(double twips, qreal dpr)
+{
+    return static_cast<int>(std::lround(TwipsToPixels(twips) * dpr));
+}
+
+// Paints in image pixels: with the ratio left on the image, QPainter would scale by it.
+class DevicePainter {
+public:
+    explicit DevicePainter(QImage& image)
+        : m_image(image), m_dpr(image.devicePixelRatio())
+    {
+        m_image.setDevicePixelRatio(1);
+        m_painter.begin(&m_image);
+        m_painter.setRenderHint(QPainter::Antialiasing, false);
+    }
+    ~DevicePainter()
+    {
+        m_painter.end();
+        m_image.setDevicePixelRatio(m_dpr);
+    }
+    QPainter* operator->() { return &m_painter; }
+
+private:
+    QImage& m_image;
+    qreal m_dpr;
+    QPainter m_painter;
+};
+
+} // namespace
+
+Paper::Paper(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_StaticContents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setAutoFillBackground(false);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+}
+
+QRect Paper::DeviceRect(QPointF fromTwips, QPointF toTwips, int penWidth, qreal dpr)
+{
+    const int w = DeviceWidth(penWidth, dpr);
+    const int x1 = DevicePosition(fromTwips.x(), dpr);
+    const int y1 = DevicePosition(fromTwips.y(), dpr);
+    const int x2 = DevicePosition(toTwips.x(), dpr);
+    const int y2 = DevicePosition(toTwips.y(), dpr);
+    const int before = (w - 1) / 2;
+    const int after = w / 2;
+    return QRect(QPoint(std::min(x1, x2) - before, std::min(y1, y2) - before),
+                 QPoint(std::max(x1, x2) + after, std::max(y1, y2) + after));
+}
+
+bool Paper::Accepts(QPointF twips)
+{
+    return std::isfinite(twips.x()) && std::isfinite(twips.y()) &&
+           std::abs(twips.x()) <= MaxTwips && std::abs(twips.y()) <= MaxTwips;
+}
+
+void Paper::Clear()
+{
+    EnsureImage();
+    m_image.fill(Qt::white);
+    update();
+}
+
+void Paper::SetPenWidth(int pixels)
+{
+    m_penWidth = std::max(1, pixels);
+}
+
+bool Paper::Line(QPointF fromTwips, QPointF toTwips)
+{
+    if (!Accepts(fromTwips) || !Accepts(toTwips))
+        return false;
+    EnsureImage();
+    const qreal dpr = m_image.devicePixelRatio();
+    const QRect rect = DeviceRect(fromTwips, toTwips, m_penWidth, dpr);
+    const bool straight = TwipsToPixels(fromTwips.x()) == TwipsToPixels(toTwips.x()) ||
+                          TwipsToPixels(fromTwips.y()) == TwipsToPixels(toTwips.y());
+    if (straight) {
+        Fill(rect);
+    } else {
+        // Slanted lines are not snapped; they are drawn without antialiasing so no grey fringe.
+        DevicePainter painter(m_image);
+        painter->setPen(QPen(Qt::black, DeviceWidth(m_penWidth, dpr), Qt::SolidLine,
+                             Qt::SquareCap));
+        painter->drawLine(ToDevice(fromTwips), ToDevice(toTwips));
+    }
+    UpdateDevice(rect);
+    return true;
+}
+
+bool Paper::Dot(QPointF atTwips)
+{
+    if (!Accepts(atTwips))
+        return false;
+    EnsureImage();
+    const qreal dpr = m_image.devicePixelRatio();
+    const QRect rect = DeviceRect(atTwips, atTwips, m_penWidth, dpr);
+    if (m_penWidth <= 3) {
+        Fill(rect);
+    } else {
+        DevicePainter painter(m_image);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Qt::black);
+        painter->drawEllipse(rect);
+    }
+    UpdateDevice(rect);
+    return true;
+}
+
+double Paper::OuterWidth() const
+{
+    return PixelsToTwips(width());
+}
+
+double Paper::OuterHeight() const
+{
+    return PixelsToTwips(height());
+}
+
+QColor Paper::PixelAt(QPointF twips) const
+{
+    if (m_image.isNull() || !Accepts(twips))
+        return QColor();
+    const qreal dpr = m_image.devicePixelRatio();
+    const QPoint p(DevicePosition(twips.x(), dpr), DevicePosition(twips.y(), dpr));
+    if (!m_image.rect().contains(p))
+        return QColor();
+    return m_image.pixelColor(p);
+}
+
+void Paper::paintEvent(QPaintEvent* event)
+{
+    EnsureImage();
+    QPainter painter(this);
+    const QRect inner = InnerRect();
+    const QRect target = event->rect() & inner;
+    if (!target.isEmpty()) {
+        const qreal dpr = m_image.devicePixelRatio();
+        const QRect source(QPoint(std::lround((target.left() - inner.left()) * dpr),
+                                  std::lround((target.top() - inner.top()) * dpr)),
+                           QSize(std::lround(target.width() * dpr),
+                                 std::lround(target.height() * dpr)));
+        painter.drawImage(QRectF(target), m_image, QRectF(source));
+    }
+    if (!inner.contains(event->rect()))
+        qDrawWinPanel(&painter, rect(), palette(), true);
+}
+
+void Paper::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    EnsureImage();
+}
+
+void Paper::mousePressEvent(QMouseEvent* event)
+{
+    const QPointF t = PixelsToTwips(event->position() - QPointF(FramePixels, FramePixels));
+    Q_EMIT MouseDown(event->button(), event->modifiers(), float(t.x()), float(t.y()));
+}
+
+void Paper::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF t = PixelsToTwips(event->position() - QPointF(FramePixels, FramePixels));
+    Q_EMIT MouseMove(event->buttons(), event->modifiers(), float(t.x()), float(t.y()));
+}
+
+void Paper::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // There is no device-pixel-ratio event in this Qt; a screen or style change is the moment
+    // to check, and paintEvent checks again.
+    EnsureImage();
+}
+
+QRect Paper::InnerRect() const
+{
+    return rect().adjusted(FramePixels, FramePixels, -FramePixels, -FramePixels);
+}
+
+void Paper::EnsureImage()
+{
+    const qreal dpr = devicePixelRatioF();
+    const QSize logical = InnerRect().size().expandedTo(QSize(0, 0));
+    const QSize device(static_cast<int>(std::ceil(logical.width() * dpr)),
+                       static_cast<int>(std::ceil(logical.height() * dpr)));
+    if (!m_image.isNull() && m_image.size() == device && m_image.devicePixelRatio() == dpr)
+        return;
+    QImage image(device.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::white);
+    if (!m_image.isNull()) {
+        // Keep what was drawn; a new ratio rescales it (it is redrawn sharp after the next clear).
+        const qreal scale = dpr / m_image.devicePixelRatio();
+        DevicePainter painter(image);
+        painter->drawImage(QRectF(0, 0, m_image.width() * scale, m_image.height() * scale),
+                           m_image, QRectF(m_image.rect()));
+    }
+    m_image = image;
+}
+
+QPointF Paper::ToDevice(QPointF twips) const
+{
+    const qreal dpr = m_image.isNull() ? devicePixelRatioF() : m_image.devicePixelRatio();
+    return QPointF(DevicePosition(twips.x(), dpr), DevicePosition(twips.y(), dpr));
+}
+
+void Paper::Fill(const QRect& deviceRect)
+{
+    const QRect clipped = deviceRect & m_image.rect();
+    if (clipped.isEmpty())
+        return;
+    DevicePainter painter(m_image);
+    painter->fillRect(clipped, Qt::black);
+}
+
+void Paper::UpdateDevice(const QRect& deviceRect)
+{
+    const qreal dpr = m_image.devicePixelRatio();
+    const QRect clipped = deviceRect & m_image.rect();
+    if (clipped.isEmpty())
+        return;
+    const QRect logical(QPoint(static_cast<int>(std::floor(clipped.left() / dpr)),
+                               static_cast<int>(std::floor(clipped.top() / dpr))),
+                        QPoint(static_cast<int>(std::ceil((clipped.right() + 1) / dpr)),
+                               static_cast<int>(std::ceil((clipped.bottom() + 1) / dpr))));
+    update(logical.translated(FramePixels, FramePixels));
+}
+
+} // namespace vantile

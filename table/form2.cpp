@@ -280,9 +280,10 @@ void Form2::File1_DblClick()
     trial.ClearRows();
     if (!ApplyPointRecords(trial, parsed.records)) {
         MsgBox(this,
-               QStringLiteral("ファイル「") + fileName +
-                   QStringLiteral("」は点の数が多すぎるため、読み出せません（%1 点まで）")
-                       .arg(PointTable::RowCount),
+               QStringLiteral("ファイル「%1」の %2 行目：点は %3 個までしか読み出せません")
+                   .arg(fileName)
+                   .arg(PointTable::RowCount + 1)
+                   .arg(PointTable::RowCount),
                MsgBoxExclamationOk, LoadFailedTitle());
         return;
     }

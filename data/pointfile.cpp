@@ -1,1 +1,398 @@
 #include "pointfile.h"
+
+#include "cp932.h"
+#include "numberscan.h"
+#include "numbertext.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <string>
+
+namespace vantile {
+
+namespace {
+
+// Shown names are cut so that a long bad field still gives a short message.
+QString Shown(QStringView text)
+{
+    constexpr qsizetype limit = 20;
+    if (text.size() <= limit)
+        return text.toString();
+    return text.left(limit).toString() + QStringLiteral("…");
+}
+
+// A character named in a message, with its code so that invisible ones show too.
+QString CharacterName(char32_t c)
+{
+    const QString code = QStringLiteral("U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
+    if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF))
+        return code;
+    return QStringLiteral("「") + QString::fromUcs4(&c, 1) + QStringLiteral("」(") + code + u')';
+}
+
+// The first character of a name that a point file cannot hold, or nothing.
+std::optional<char32_t> UnwritableCharacter(const QString& name)
+{
+    for (qsizetype i = 0; i < name.size();) {
+        char32_t c = name[i].unicode();
+        qsizetype length = 1;
+        if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(name[i], name[i + 1]);
+            length = 2;
+        }
+        if (c == u'"' || c == u'\r' || c == u'\n')
+            return c;
+        if (!EncodeCp932(QStringView(name).mid(i, length)))
+            return c;
+        i += length;
+    }
+    return std::nullopt;
+}
+
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+bool IsPlainName(const QString& name)
+{
+    return !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(u'\0'))
+        && name != QStringLiteral(".") && name != QStringLiteral("..");
+}
+
+// One line of a file split into fields; `error` is the reason when it cannot be.
+struct SplitLine {
+    QList<QStringView> fields;
+    QList<bool> quoted;
+    QString error;
+};
+
+SplitLine SplitFields(QStringView line)
+{
+    SplitLine split;
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (true) {
+        while (i < n && IsBlank(line[i]))
+            ++i;
+        if (i < n && line[i] == u'"') {
+            const qsizetype close = line.indexOf(u'"', i + 1);
+            if (close < 0) {
+                split.error = QStringLiteral("引用符 \" が閉じていません。");
+                return split;
+            }
+            split.fields.append(line.mid(i + 1, close - i - 1));
+            split.quoted.append(true);
+            i = close + 1;
+            while (i < n && IsBlank(line[i]))
+                ++i;
+            if (i < n && line[i] != u',') {
+                split.error = QStringLiteral("引用符の後に余分な文字があります。");
+                return split;
+            }
+        } else {
+            qsizetype end = line.indexOf(u',', i);
+            if (end < 0)
+                end = n;
+            qsizetype last = end;
+            while (last > i && IsBlank(line[last - 1]))
+                --last;
+            const QStringView field = line.mid(i, last - i);
+            if (field.contains(u'"')) {
+                split.error = QStringLiteral("項目の途中に引用符 \" があります。");
+                return split;
+            }
+            split.fields.append(field);
+            split.quoted.append(false);
+            i = end;
+        }
+        if (i >= n)
+            return split;
+        ++i; // the comma
+    }
+}
+
+QString LineError(const QString& fileName, int line, const QString& reason)
+{
+    return QStringLiteral("「%1」の %2 行目: %3").arg(fileName).arg(line).arg(reason);
+}
+
+// The number in a field; `error` is set when the field is not a usable number.
+struct FieldValue {
+    std::optional<double> value;
+    QString error;
+};
+
+FieldValue ReadNumberField(QStringView field, int position)
+{
+    if (field.isEmpty())
+        return {};
+    std::string ascii;
+    ascii.reserve(static_cast<std::size_t>(field.size()));
+    bool isAscii = true;
+    for (const QChar c : field) {
+        if (c.unicode() >= 0x80) {
+            isAscii = false;
+            break;
+        }
+        ascii.push_back(static_cast<char>(c.unicode()));
+    }
+    const detail::FieldNumber number =
+        isAscii ? detail::ParseNumberField(ascii) : detail::FieldNumber{};
+    switch (number.status) {
+    case detail::FieldNumberStatus::Ok:
+        return {number.value, QString()};
+    case detail::FieldNumberStatus::OutOfRange:
+        return {std::nullopt, QStringLiteral("%1 番目の項目「%2」は大きすぎる数です。")
+                                  .arg(position).arg(Shown(field))};
+    case detail::FieldNumberStatus::NotNumber:
+        break;
+    }
+    return {std::nullopt,
+            QStringLiteral("%1 番目の項目「%2」は数ではありません。").arg(position).arg(Shown(field))};
+}
+
+// Lines of the text with their line ends (CR LF, LF or CR) removed.
+QList<QStringView> Lines(QStringView text)
+{
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
+}
+
+// The first line (from 1) whose bytes are not valid code page 932.
+int FirstBadLine(const QByteArray& bytes)
+{
+    // CR and LF never occur inside a two-byte character, so bytes split like text.
+    int line = 1;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= bytes.size(); ++i) {
+        const bool end = i == bytes.size();
+        if (!end && bytes[i] != '\r' && bytes[i] != '\n')
+            continue;
+        if (!DecodeCp932(QByteArrayView(bytes).sliced(start, i - start)))
+            return line;
+        if (end)
+            break;
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+        ++line;
+    }
+    return line;
+}
+
+constexpr auto NoConverter = "この環境にはコードページ 932 (Shift_JIS) の変換がありません。";
+
+} // namespace
+
+SerializeResult SerializePointFile(const PointTable& table)
+{
+    if (!Cp932Available())
+        return {QByteArray(), QString::fromUtf8(NoConverter)};
+    SerializeResult result;
+    const int lastRow = table.LastRowInUse();
+    result.bytes.reserve((lastRow + 1) * 32);
+    for (int row = PointTable::FirstRow; row <= lastRow; ++row) {
+        const std::optional<PointRow> point = table.Row(row);
+        if (!point)
+            return {QByteArray(), QStringLiteral("%1 行目を読めません。").arg(row + 1)};
+        // A quote would end the field early, and a line end would split the record.
+        const bool breaksRecord = point->name.contains(u'"') || point->name.contains(u'\r')
+            || point->name.contains(u'\n');
+        const std::optional<QByteArray> name =
+            breaksRecord ? std::nullopt : EncodeCp932(point->name);
+        if (!name) {
+            // Rows are counted from 1 for the user, as the table shows them top down.
+            const std::optional<char32_t> bad = UnwritableCharacter(point->name);
+            return {QByteArray(),
+                    QStringLiteral("%1 行目の点の名前に、ファイルに保存できない文字 %2 があります。")
+                        .arg(row + 1)
+                        .arg(CharacterName(bad.value_or(U'?')))};
+        }
+        result.bytes.append('"');
+        result.bytes.append(*name);
+        result.bytes.append("\",");
+        if (point->x)
+            result.bytes.append(NumberText(*point->x).toLatin1());
+        result.bytes.append(',');
+        result.bytes.append(NumberText(point->y).toLatin1());
+        result.bytes.append("\r\n");
+    }
+    return result;
+}
+
+ParseResult ParsePointFile(const QByteArray& bytes, const QString& fileName)
+{
+    ParseResult result;
+    if (bytes.size() > MaxPointFileBytes) {
+        result.error = QStringLiteral("「%1」は大きすぎます (16 MiB まで)。").arg(fileName);
+        return result;
+    }
+    if (!Cp932Available()) {
+        result.error = QString::fromUtf8(NoConverter);
+        return result;
+    }
+    const std::optional<QString> text = DecodeCp932(bytes);
+    if (!text) {
+        result.error = LineError(fileName, FirstBadLine(bytes),
+                                 QStringLiteral("Shift_JIS (コードページ 932) として読めないバイトがあります。"));
+        return result;
+    }
+    const QList<QStringView> lines = Lines(*text);
+    // Blank lines at the end are ignored; anywhere else they are an error.
+    qsizetype used = lines.size();
+    while (used > 0 && lines[used - 1].trimmed().isEmpty())
+        --used;
+    std::vector<PointRow> records;
+    records.reserve(static_cast<std::size_t>(std::min<qsizetype>(used, PointTable::RowCount)));
+    for (qsizetype i = 0; i < used; ++i) {
+        const int lineNumber = static_cast<int>(i + 1);
+        if (records.size() >= static_cast<std::size_t>(PointTable::RowCount)) {
+            result.error = LineError(fileName, lineNumber,
+                                     QStringLiteral("点が %1 個を超えています。").arg(PointTable::RowCount));
+            return result;
+        }
+        if (lines[i].trimmed().isEmpty()) {
+            result.error = LineError(fileName, lineNumber, QStringLiteral("空の行があります。"));
+            return result;
+        }
+        const SplitLine split = SplitFields(lines[i]);
+        if (!split.error.isEmpty()) {
+            result.error = LineError(fileName, lineNumber, split.error);
+            return result;
+        }
+        if (split.fields.size() != 3) {
+            result.error = LineError(fileName, lineNumber,
+                                     QStringLiteral("項目が 3 つではなく %1 つあります。").arg(split.fields.size()));
+            return result;
+        }
+        PointRow record;
+        record.name = split.fields[0].toString();
+        const FieldValue x = ReadNumberField(split.fields[1], 2);
+        if (!x.error.isEmpty()) {
+            result.error = LineError(fileName, lineNumber, x.error);
+            return result;
+        }
+        record.x = x.value;
+        const FieldValue y = ReadNumberField(split.fields[2], 3);
+        if (!y.error.isEmpty()) {
+            result.error = LineError(fileName, lineNumber, y.error);
+            return result;
+        }
+        const std::optional<float> single = ToSingle(y.value.value_or(0.0));
+        if (!single) {
+            result.error = LineError(fileName, lineNumber,
+                                     QStringLiteral("3 番目の項目「%1」は大きすぎる数です。")
+                                         .arg(Shown(split.fields[2])));
+            return result;
+        }
+        record.y = *single;
+        records.push_back(std::move(record));
+    }
+    result.records = std::move(records);
+    return result;
+}
+
+bool ApplyPointRecords(PointTable& table, const std::vector<PointRow>& records)
+{
+    if (records.size() > static_cast<std::size_t>(PointTable::RowCount))
+        return false;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!table.SetRow(static_cast<int>(i), records[i]))
+            return false;
+    }
+    return table.SetLastRow(static_cast<int>(records.size()) - 1);
+}
+
+QString DataNameError(const QString& dataName)
+{
+    if (dataName.contains(u'/') || dataName.contains(u'\\'))
+        return QStringLiteral("データの名前に「/」や「\\」は使えません。");
+    if (dataName.contains(QChar(u'\0')))
+        return QStringLiteral("データの名前に使えない文字 (U+0000) があります。");
+    if (dataName == QStringLiteral(".") || dataName == QStringLiteral(".."))
+        return QStringLiteral("データの名前「%1」は使えません。").arg(dataName);
+    return QString();
+}
+
+FileResult WritePointFile(const PointTable& table, const QString& dataName, const QDir& dir)
+{
+    if (const QString refusal = DataNameError(dataName); !refusal.isEmpty())
+        return {refusal};
+    const SerializeResult serialized = SerializePointFile(table);
+    if (!serialized.ok())
+        return {serialized.error};
+
+    const QString fileName = dataName + QStringLiteral(".kq");
+    const QString path = dir.filePath(fileName);
+    const bool existed = QFileInfo::exists(path);
+    const QString kept = existed ? QStringLiteral("元のファイルはそのままです。") : QString();
+
+    // The old file is replaced only once the new one is completely on disk.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return {QStringLiteral("「%1」を保存できませんでした。このフォルダーに書き込めません。%2")
+                    .arg(fileName, kept)};
+    }
+    if (file.write(serialized.bytes) != serialized.bytes.size() || !file.commit()) {
+        file.cancelWriting();
+        return {QStringLiteral("「%1」を保存できませんでした。書き込みに失敗しました"
+                               " (ディスクの空きやファイルの大きさの制限)。%2")
+                    .arg(fileName, kept)};
+    }
+    return {};
+}
+
+ParseResult LoadPointFile(const QString& fileName, const QDir& dir)
+{
+    ParseResult result;
+    if (!IsPlainName(fileName) || fileName.isEmpty()) {
+        result.error = QStringLiteral("ファイル名「%1」は使えません。").arg(fileName);
+        return result;
+    }
+    const QString path = dir.filePath(fileName);
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        result.error = QStringLiteral("「%1」が見つかりません。").arg(fileName);
+        return result;
+    }
+    if (info.isDir()) {
+        result.error = QStringLiteral("「%1」はファイルではありません。").arg(fileName);
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = QStringLiteral("「%1」を読めません。").arg(fileName);
+        return result;
+    }
+    // Read one byte past the limit, so a file that grows meanwhile is still caught.
+    const QByteArray bytes = file.read(MaxPointFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        result.error = QStringLiteral("「%1」を読めません。").arg(fileName);
+        return result;
+    }
+    return ParsePointFile(bytes, fileName);
+}
+
+FileResult ReadPointFile(PointTable& table, const QString& fileName, const QDir& dir)
+{
+    ParseResult parsed = LoadPointFile(fileName, dir);
+    if (!parsed.ok())
+        return {parsed.error};
+    if (!ApplyPointRecords(table, parsed.records))
+        return {QStringLiteral("「%1」の点を表に入れられません。").arg(fileName)};
+    return {};
+}
+
+} // namespace vantile

@@ -340,12 +340,15 @@ FileResult WritePointFile(const PointTable& table, const QString& dataName, cons
     const QString kept = existed ? QStringLiteral("元のファイルはそのままです。") : QString();
 
     // The old file is replaced only once the new one is completely on disk.
+    // Unbuffered: with a write buffer, a failure in the final flush (a full disk,
+    // a file-size limit) is not seen by commit(), which then installs a cut file.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return {QStringLiteral("「%1」を保存できませんでした。このフォルダーに書き込めません。%2")
                     .arg(fileName, kept)};
     }
-    if (file.write(serialized.bytes) != serialized.bytes.size() || !file.commit()) {
+    if (file.write(serialized.bytes) != serialized.bytes.size()
+        || file.error() != QFileDevice::NoError || !file.commit()) {
         file.cancelWriting();
         return {QStringLiteral("「%1」を保存できませんでした。書き込みに失敗しました"
                                " (ディスクの空きやファイルの大きさの制限)。%2")

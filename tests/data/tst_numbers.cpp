@@ -1,0 +1,271 @@
+#include "data/numbertext.h"
+
+#include <QtTest/QTest>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+using namespace vantile;
+
+Q_DECLARE_METATYPE(std::optional<double>)
+Q_DECLARE_METATYPE(TaggedNumber)
+
+namespace {
+
+TaggedNumber Int(int value) { return static_cast<std::int16_t>(value); }
+
+// QCOMPARE on reals is fuzzy; these checks need the exact value.
+QByteArray Exact(double value) { return QByteArray::number(value, 'g', 17); }
+
+} // namespace
+
+class NumbersTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void parseLeadingNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<double>>("expected");
+        const auto row = [](const char* name, const char* text, std::optional<double> value) {
+            QTest::newRow(name) << QString::fromUtf8(text) << value;
+        };
+        row("1.0", "1.0", 1.0);
+        row("empty", "", 0.0);
+        row("lone point", ".", 0.0);
+        row("lone minus", "-", 0.0);
+        row("letters", "abc", 0.0);
+        row("-3", "-3", -3.0);
+        row("+4", "+4", 4.0);
+        row("blanks anywhere", " 12 .5 ", 12.5);
+        row("blank inside digits", " 1 5", 15.0);
+        row("tab and line feed removed", "\t1\n2", 12.0);
+        row("carriage return ends it", "1\r2", 1.0);
+        row("3e2", "3e2", 300.0);
+        row("exponent D", "1.5D3", 1500.0);
+        row("exponent with sign", "2E-05", 2e-05);
+        row("exponent split by blanks", "1 E - 4", 1e-04);
+        row("E without digits is not taken", "7E", 7.0);
+        row("E and sign without digits", "7e+x", 7.0);
+        row("no exponent without mantissa digit", ".E5", 0.0);
+        row("2.5cm", "2.5cm", 2.5);
+        row("second point ends it", "1.2.3", 1.2);
+        row("comma ends it", "1,000", 1.0);
+        row("point without leading digit", ".5", 0.5);
+        row("point without trailing digit", "5.", 5.0);
+        row("sign after digits ends it", "5-3", 5.0);
+        row("hex prefix not honoured", "&H10", 0.0);
+        row("octal prefix not honoured", "&O17", 0.0);
+        row("full-width digits", "１２．５", 12.5);
+        row("full-width minus", "－３", -3.0);
+        row("full-width plus and exponent", "＋１Ｅ２", 100.0);
+        row("ideographic space removed", "１\u3000２", 12.0);
+        row("0.30000000000000004", "0.30000000000000004", 0.30000000000000004);
+        row("largest double", "1.7976931348623157E+308", std::numeric_limits<double>::max());
+        row("beyond the double range", "1E+309", std::nullopt);
+        row("negative beyond the double range", "-2e400", std::nullopt);
+        row("many digits beyond the range", "9999e99999999999999999999", std::nullopt);
+        row("underflow gives zero", "1E-400", 0.0);
+        row("zero with huge exponent", "0e99999999999999999999", 0.0);
+        row("smallest subnormal", "4.9406564584124654E-324", std::numeric_limits<double>::denorm_min());
+    }
+
+    void parseLeadingNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(std::optional<double>, expected);
+        const std::optional<double> actual = ParseLeadingNumber(text);
+        QCOMPARE(actual.has_value(), expected.has_value());
+        if (expected)
+            QCOMPARE(Exact(*actual), Exact(*expected));
+    }
+
+    void numberText_data()
+    {
+        QTest::addColumn<TaggedNumber>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << TaggedNumber{} << QString();
+        QTest::newRow("integer 0") << Int(0) << QStringLiteral("0");
+        QTest::newRow("integer -7") << Int(-7) << QStringLiteral("-7");
+        QTest::newRow("integer 100") << Int(100) << QStringLiteral("100");
+        QTest::newRow("integer -32768") << Int(-32768) << QStringLiteral("-32768");
+        QTest::newRow("double 0") << TaggedNumber{0.0} << QStringLiteral("0");
+        QTest::newRow("double -0") << TaggedNumber{-0.0} << QStringLiteral("0");
+        QTest::newRow("double 2.5") << TaggedNumber{2.5} << QStringLiteral("2.5");
+        QTest::newRow("double 100") << TaggedNumber{100.0} << QStringLiteral("100");
+        QTest::newRow("double -0.25") << TaggedNumber{-0.25} << QStringLiteral("-0.25");
+        QTest::newRow("double -0.5") << TaggedNumber{-0.5} << QStringLiteral("-0.5");
+        QTest::newRow("double 1/3") << TaggedNumber{1.0 / 3} << QStringLiteral("0.333333333333333");
+        QTest::newRow("double 2/3 rounds") << TaggedNumber{2.0 / 3} << QStringLiteral("0.666666666666667");
+        QTest::newRow("double 0.30000000000000004") << TaggedNumber{0.30000000000000004} << QStringLiteral("0.3");
+        QTest::newRow("double 3.14159265") << TaggedNumber{3.14159265} << QStringLiteral("3.14159265");
+        QTest::newRow("single 1/3") << TaggedNumber{1.0f / 3} << QStringLiteral("0.3333333");
+        QTest::newRow("single 0.1") << TaggedNumber{0.1f} << QStringLiteral("0.1");
+        QTest::newRow("single 0.1 widened") << TaggedNumber{double(0.1f)} << QStringLiteral("0.100000001490116");
+        QTest::newRow("single 3.14159265") << TaggedNumber{3.14159265f} << QStringLiteral("3.141593");
+        QTest::newRow("single 12345678") << TaggedNumber{12345678.0f} << QStringLiteral("1.234568E+07");
+        QTest::newRow("single 9999999") << TaggedNumber{9999999.0f} << QStringLiteral("9999999");
+        QTest::newRow("single 9999999.5 rounds up to 1E+07") << TaggedNumber{9999999.5f} << QStringLiteral("1E+07");
+        QTest::newRow("double 10^15") << TaggedNumber{1e15} << QStringLiteral("1E+15");
+        QTest::newRow("double below 10^15") << TaggedNumber{999999999999999.0} << QStringLiteral("999999999999999");
+        QTest::newRow("double -1.5E+20") << TaggedNumber{-1.5e20} << QStringLiteral("-1.5E+20");
+        QTest::newRow("double 1E+100") << TaggedNumber{1e100} << QStringLiteral("1E+100");
+        QTest::newRow("double 0.001 plain") << TaggedNumber{0.001} << QStringLiteral("0.001");
+        QTest::newRow("double 0.00123 plain") << TaggedNumber{0.00123} << QStringLiteral("0.00123");
+        QTest::newRow("double just below 0.001 rounds to it") << TaggedNumber{0.000999999999999999999} << QStringLiteral("0.001");
+        QTest::newRow("double 1E-04") << TaggedNumber{1e-4} << QStringLiteral("1E-04");
+        QTest::newRow("double 2.5E-05") << TaggedNumber{2.5e-5} << QStringLiteral("2.5E-05");
+        QTest::newRow("single -2.5E-05") << TaggedNumber{-2.5e-5f} << QStringLiteral("-2.5E-05");
+        QTest::newRow("double 1E-300") << TaggedNumber{1e-300} << QStringLiteral("1E-300");
+        QTest::newRow("smallest subnormal") << TaggedNumber{std::numeric_limits<double>::denorm_min()} << QStringLiteral("4.94065645841247E-324");
+    }
+
+    void numberText()
+    {
+        QFETCH(TaggedNumber, value);
+        QFETCH(QString, expected);
+        QCOMPARE(NumberText(value), expected);
+    }
+
+    // Every text NumberText writes must read back to the number it shows,
+    // exponent forms included, across the whole range.
+    void numberTextReadsBack_data()
+    {
+        QTest::addColumn<bool>("single");
+        QTest::newRow("double") << false;
+        QTest::newRow("single") << true;
+    }
+
+    void numberTextReadsBack()
+    {
+        QFETCH(bool, single);
+        const double mantissas[] = {1.0, 1.5, 2.0 / 3, 9.87654321987654321, 9.9999999999, 3.14159265358979};
+        const int lowest = single ? -44 : -320;
+        const int highest = single ? 38 : 307;
+        for (int exponent = lowest; exponent <= highest; ++exponent) {
+            for (const double mantissa : mantissas) {
+                for (const double sign : {1.0, -1.0}) {
+                    const double value = sign * mantissa * std::pow(10.0, exponent);
+                    if (!std::isfinite(value) || value == 0)
+                        continue;
+                    TaggedNumber tagged;
+                    if (single) {
+                        const std::optional<float> narrowed = ToSingle(value);
+                        if (!narrowed || *narrowed == 0)
+                            continue;
+                        tagged = *narrowed;
+                    } else {
+                        tagged = value;
+                    }
+                    const QString text = NumberText(tagged);
+                    const std::optional<double> reread = ParseLeadingNumber(text);
+                    QVERIFY2(reread.has_value(), qPrintable(text));
+                    TaggedNumber again;
+                    if (single)
+                        again = *ToSingle(*reread);
+                    else
+                        again = *reread;
+                    QVERIFY2(NumberText(again) == text, qPrintable(text + u" -> " + NumberText(again)));
+                    // The shown digits are the value rounded, so the read-back lies within them.
+                    const double relative = std::fabs(*reread - NumberValue(tagged)) / std::fabs(NumberValue(tagged));
+                    QVERIFY2(relative <= (single ? 5e-7 : 5e-15) || std::fabs(NumberValue(tagged)) < 1e-300,
+                             qPrintable(text));
+                }
+            }
+        }
+    }
+
+    void reparsedText_data()
+    {
+        QTest::addColumn<TaggedNumber>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty x gives 0") << TaggedNumber{} << QStringLiteral("0");
+        QTest::newRow("double as NumberText") << TaggedNumber{-1.25} << QStringLiteral("-1.25");
+        QTest::newRow("double exponent form") << TaggedNumber{2.5e-5} << QStringLiteral("2.5E-05");
+        QTest::newRow("single 0.1") << TaggedNumber{0.1f} << QStringLiteral("0.1");
+        QTest::newRow("single 12345678") << TaggedNumber{12345678.0f} << QStringLiteral("12345680");
+        QTest::newRow("single 3.14159265") << TaggedNumber{3.14159265f} << QStringLiteral("3.141593");
+        QTest::newRow("integer") << Int(-7) << QStringLiteral("-7");
+    }
+
+    void reparsedText()
+    {
+        QFETCH(TaggedNumber, value);
+        QFETCH(QString, expected);
+        QCOMPARE(ReparsedText(value), expected);
+    }
+
+    void numberValue()
+    {
+        QCOMPARE(NumberValue(TaggedNumber{}), 0.0);
+        QCOMPARE(NumberValue(Int(-7)), -7.0);
+        QCOMPARE(Exact(NumberValue(TaggedNumber{0.1f})), Exact(double(0.1f)));
+        QCOMPARE(Exact(NumberValue(TaggedNumber{0.1})), Exact(0.1));
+    }
+
+    void toInt16_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("expected"); // 99999 for no value
+        QTest::newRow("2.5 to even 2") << 2.5 << 2;
+        QTest::newRow("3.5 to even 4") << 3.5 << 4;
+        QTest::newRow("-2.5 to even -2") << -2.5 << -2;
+        QTest::newRow("-3.5 to even -4") << -3.5 << -4;
+        QTest::newRow("6.5") << 6.5 << 6;
+        QTest::newRow("7.5") << 7.5 << 8;
+        QTest::newRow("2.4999") << 2.4999 << 2;
+        QTest::newRow("-0.6") << -0.6 << -1;
+        QTest::newRow("32767.4") << 32767.4 << 32767;
+        QTest::newRow("32767.5 rounds out") << 32767.5 << 99999;
+        QTest::newRow("-32768.5 to even -32768") << -32768.5 << -32768;
+        QTest::newRow("-32769") << -32769.0 << 99999;
+        QTest::newRow("1e300") << 1e300 << 99999;
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << 99999;
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << 99999;
+    }
+
+    void toInt16()
+    {
+        QFETCH(double, value);
+        QFETCH(int, expected);
+        const std::optional<std::int16_t> actual = ToInt16(value);
+        if (expected == 99999)
+            QVERIFY(!actual.has_value());
+        else
+            QCOMPARE(actual, std::optional<std::int16_t>(static_cast<std::int16_t>(expected)));
+    }
+
+    void toSingle_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("fits");
+        QTest::addColumn<float>("expected");
+        const float maxSingle = std::numeric_limits<float>::max();
+        QTest::newRow("0.1 nearest") << 0.1 << true << 0.1f;
+        QTest::newRow("tie to even below") << 1.0 + std::ldexp(1.0, -24) << true << 1.0f;
+        QTest::newRow("tie to even above") << 1.0 + 3 * std::ldexp(1.0, -24) << true << (1.0f + 2 * std::ldexp(1.0f, -23));
+        QTest::newRow("largest single") << double(maxSingle) << true << maxSingle;
+        QTest::newRow("just below the overflow point") << std::ldexp(1.0, 128) - std::ldexp(1.0, 103) - std::ldexp(1.0, 80) << true << maxSingle;
+        QTest::newRow("overflow point rounds out") << std::ldexp(1.0, 128) - std::ldexp(1.0, 103) << false << 0.0f;
+        QTest::newRow("negative beyond range") << -3.5e38 << false << 0.0f;
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << false << 0.0f;
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << false << 0.0f;
+        QTest::newRow("tiny becomes 0") << 1e-50 << true << 0.0f;
+    }
+
+    void toSingle()
+    {
+        QFETCH(double, value);
+        QFETCH(bool, fits);
+        QFETCH(float, expected);
+        const std::optional<float> actual = ToSingle(value);
+        QCOMPARE(actual.has_value(), fits);
+        if (fits)
+            QCOMPARE(Exact(*actual), Exact(expected));
+    }
+};
+
+std::unique_ptr<QObject> MakeNumbersTest() { return std::make_unique<NumbersTest>(); }
+
+#include "tst_numbers.moc"

@@ -1,0 +1,403 @@
+#include "data/numbertext.h"
+#include "data/pointfile.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using namespace vantile;
+using vantile::test::FilledTable;
+using vantile::test::Snapshot;
+
+Q_DECLARE_METATYPE(std::vector<vantile::PointRow>)
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
+}
+
+bool WriteRaw(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+PointTable TableOf(const std::vector<PointRow>& rows)
+{
+    PointTable table;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        [[maybe_unused]] const bool ok = table.SetRow(static_cast<int>(i), rows[i]);
+    }
+    [[maybe_unused]] const bool ok = table.SetLastRow(static_cast<int>(rows.size()) - 1);
+    return table;
+}
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QByteArray RecordsOf(int count)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += "\"p" + QByteArray::number(i) + "\"," + QByteArray::number(i) + ",-" + QByteArray::number(i) + "\r\n";
+    return bytes;
+}
+
+} // namespace
+
+class PointFileTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { QVERIFY(m_dir.isValid()); }
+
+    void cleanup()
+    {
+        QDir dir(m_dir.path());
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            dir.remove(name);
+    }
+
+    void serialize_data()
+    {
+        QTest::addColumn<std::vector<PointRow>>("rows");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("example file")
+            << std::vector<PointRow>{{"A", 2.5, 3.0f}, {"B", std::nullopt, 0.0f},
+                                     {"C", -1.25, 12.5f}, {"P", 3.14159265, 3.14159265f}}
+            << QByteArray("\"A\",2.5,3\r\n\"B\",,0\r\n\"C\",-1.25,12.5\r\n\"P\",3.14159265,3.141593\r\n");
+        QTest::newRow("Japanese name")
+            << std::vector<PointRow>{{U("点A"), 2.5, 3.0f}}
+            << QByteArray::fromHex("22935F41222C322E352C330D0A");
+        QTest::newRow("blank row never set") << std::vector<PointRow>{{}} << QByteArray("\"\",,0\r\n");
+        QTest::newRow("comma and outer blanks kept")
+            << std::vector<PointRow>{{"a,b", 1.0, 1.0f}, {"  x  ", 0.0, -0.5f}}
+            << QByteArray("\"a,b\",1,1\r\n\"  x  \",0,-0.5\r\n");
+        QTest::newRow("exponent forms")
+            << std::vector<PointRow>{{"e", 1e-4, 12345678.0f}, {"f", 1e15, 2.5e-5f}}
+            << QByteArray("\"e\",1E-04,1.234568E+07\r\n\"f\",1E+15,2.5E-05\r\n");
+        QTest::newRow("half-width katakana and tilde")
+            << std::vector<PointRow>{{U("ｱｲｳ～"), std::nullopt, 0.0f}}
+            << QByteArray("\"\xB1\xB2\xB3\x81\x60\",,0\r\n");
+    }
+
+    void serialize()
+    {
+        QFETCH(std::vector<PointRow>, rows);
+        QFETCH(QByteArray, expected);
+        const SerializeResult result = SerializePointFile(TableOf(rows));
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(result.bytes, expected);
+    }
+
+    void serializeRowsInUse()
+    {
+        PointTable table;
+        QVERIFY(table.SetRow(1, PointRow{"beyond", 1.0, 1.0f}));
+        QCOMPARE(SerializePointFile(table).bytes, QByteArray("\"\",,0\r\n")); // empty LastRow is 0
+        table.ClearRows();
+        QCOMPARE(SerializePointFile(table).bytes, QByteArray("\"\",0,0\r\n"));
+        QVERIFY(table.SetLastRow(-1));
+        const SerializeResult none = SerializePointFile(table);
+        QVERIFY(none.ok());
+        QVERIFY(none.bytes.isEmpty());
+    }
+
+    void writeThenRead_data()
+    {
+        QTest::addColumn<std::vector<PointRow>>("rows");
+        QTest::newRow("example")
+            << std::vector<PointRow>{{"A", 2.5, 3.0f}, {"B", std::nullopt, 0.0f}, {"C", -1.25, 12.5f}};
+        QTest::newRow("Japanese and symbols")
+            << std::vector<PointRow>{{U("点A"), 1.0, 2.0f},  {U("ｶﾞｷﾞｸﾞ"), -0.001, 0.1f},
+                                     {U("～"), 1e-4, -2.5e-5f}, {U("①②"), 123456789012345.0, 9999999.0f},
+                                     {U("㎝"), 0.1, 0.3333333f}, {U("髙橋"), std::nullopt, 0.0f},
+                                     {U("表示"), 2.0, 3.0f}, {U("ソ能"), 4.0, 5.0f}};
+        QTest::newRow("commas and outer blanks")
+            << std::vector<PointRow>{{"a,b", 1.0, 1.0f}, {" lead", 2.0, 2.0f}, {"trail ", 3.0, 3.0f},
+                                     {"  ", 0.0, 0.0f}, {"", std::nullopt, 0.0f}};
+        std::vector<PointRow> full;
+        for (int i = 0; i < PointTable::RowCount; ++i)
+            full.push_back(PointRow{QStringLiteral("点%1").arg(i), i * 0.25, float(i) * 0.5f});
+        QTest::newRow("101 records") << full;
+        QTest::newRow("no records") << std::vector<PointRow>{};
+    }
+
+    void writeThenRead()
+    {
+        QFETCH(std::vector<PointRow>, rows);
+        const FileResult written = WritePointFile(TableOf(rows), QStringLiteral("point"), dir());
+        QVERIFY2(written.ok(), qPrintable(written.error));
+        PointTable table = FilledTable();
+        const FileResult read = ReadPointFile(table, QStringLiteral("point.kq"), dir());
+        QVERIFY2(read.ok(), qPrintable(read.error));
+        QCOMPARE(table.LastRowInUse(), int(rows.size()) - 1);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            QCOMPARE(*table.Row(int(i)), rows[i]);
+        // A file read writes only as many rows as it has records.
+        for (int i = int(rows.size()); i < PointTable::RowCount; ++i)
+            QCOMPARE(*table.Row(i), *FilledTable().Row(i));
+    }
+
+    void readBackRoundsY()
+    {
+        QVERIFY(WritePointFile(TableOf({{"P", 3.14159265, 3.14159265f}}), "point", dir()).ok());
+        PointTable table;
+        QVERIFY(ReadPointFile(table, "point.kq", dir()).ok());
+        QCOMPARE(table.Row(0)->x, std::optional<double>(3.14159265));
+        QVERIFY(table.Row(0)->y == 3.141593f);
+        QVERIFY(table.Row(0)->y != 3.14159265f);
+        QCOMPARE(NumberText(table.Row(0)->y), QStringLiteral("3.141593"));
+    }
+
+    void saveTwiceKeepsTheSecond()
+    {
+        QVERIFY(WritePointFile(TableOf({{"a", 1.0, 1.0f}, {"b", 2.0, 2.0f}}), "point", dir()).ok());
+        QVERIFY(WritePointFile(TableOf({{"c", 3.0, 3.0f}}), "point", dir()).ok());
+        QCOMPARE(ReadAll(dir().filePath("point.kq")), QByteArray("\"c\",3,3\r\n"));
+        QCOMPARE(dir().entryList(QDir::Files | QDir::Hidden), QStringList{"point.kq"});
+    }
+
+    void emptyDataNameWritesDotKq()
+    {
+        QVERIFY(WritePointFile(TableOf({{"a", 1.0, 1.0f}}), QString(), dir()).ok());
+        QCOMPARE(ReadAll(dir().filePath(".kq")), QByteArray("\"a\",1,1\r\n"));
+    }
+
+    void readAcceptedForms_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<std::vector<PointRow>>("expected");
+        const std::vector<PointRow> two{{"A", 2.5, 3.0f}, {"B", std::nullopt, 0.0f}};
+        QTest::newRow("CR LF") << QByteArray("\"A\",2.5,3\r\n\"B\",,0\r\n") << two;
+        QTest::newRow("lone LF") << QByteArray("\"A\",2.5,3\n\"B\",,0\n") << two;
+        QTest::newRow("lone CR") << QByteArray("\"A\",2.5,3\r\"B\",,0\r") << two;
+        QTest::newRow("mixed line ends") << QByteArray("\"A\",2.5,3\r\"B\",,0\r\n") << two;
+        QTest::newRow("last record without line end") << QByteArray("\"A\",2.5,3\r\n\"B\",,0") << two;
+        QTest::newRow("blank lines at the end") << QByteArray("\"A\",2.5,3\r\n\"B\",,0\r\n\r\n  \n\r") << two;
+        QTest::newRow("empty y reads as 0") << QByteArray("\"A\",2.5,3\r\n\"B\",,\r\n") << two;
+        QTest::newRow("blanks around fields")
+            << QByteArray("  \"A\" , 2.5 ,3  \r\n\"B\",  ,\t0\r\n") << two;
+        QTest::newRow("unquoted name loses trailing blanks")
+            << QByteArray(" A  ,2.5,3\r\nB,,0\r\n") << two;
+        QTest::newRow("number forms")
+            << QByteArray("\"a\",.5,+1\r\n\"b\",1.5E+20,2E-05\r\n\"c\",-7.,1d2\r\n")
+            << std::vector<PointRow>{{"a", 0.5, 1.0f}, {"b", 1.5e20, 2e-05f}, {"c", -7.0, 100.0f}};
+        QTest::newRow("quoted name with comma and blanks")
+            << QByteArray("\" a,b \",1,2\r\n") << std::vector<PointRow>{{" a,b ", 1.0, 2.0f}};
+        QTest::newRow("y rounded to single")
+            << QByteArray("\"y\",0.1,0.1\r\n") << std::vector<PointRow>{{"y", 0.1, 0.1f}};
+        QTest::newRow("tiny y underflows to 0")
+            << QByteArray("\"y\",1E-400,1E-50\r\n") << std::vector<PointRow>{{"y", 0.0, 0.0f}};
+        QTest::newRow("empty file") << QByteArray() << std::vector<PointRow>{};
+        QTest::newRow("only blank lines") << QByteArray("\r\n\r\n") << std::vector<PointRow>{};
+        QTest::newRow("101 records") << RecordsOf(101) << [] {
+            std::vector<PointRow> rows;
+            for (int i = 0; i < 101; ++i)
+                rows.push_back(PointRow{QStringLiteral("p%1").arg(i), double(i), float(-i)});
+            return rows;
+        }();
+    }
+
+    void readAcceptedForms()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(std::vector<PointRow>, expected);
+        const ParseResult parsed = ParsePointFile(bytes, QStringLiteral("point.kq"));
+        QVERIFY2(parsed.ok(), qPrintable(parsed.error));
+        QCOMPARE(parsed.records.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            QCOMPARE(parsed.records[i], expected[i]);
+
+        QVERIFY(WriteRaw(dir().filePath("in.kq"), bytes));
+        PointTable table = FilledTable();
+        QVERIFY(ReadPointFile(table, QStringLiteral("in.kq"), dir()).ok());
+        QCOMPARE(table.LastRowInUse(), int(expected.size()) - 1);
+        if (!expected.empty())
+            QCOMPARE(*table.Row(int(expected.size()) - 1), expected.back());
+    }
+
+    void badFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("reason");
+        const QByteArray good = "\"A\",1,2\r\n";
+        QTest::newRow("bytes not code page 932")
+            << good + "\"\x81\",1,2\r\n" << U("「bad.kq」の 2 行目") << U("読めないバイト");
+        QTest::newRow("lead byte cut off by the line end")
+            << good + good + "\"A\x82\r\n" << U("「bad.kq」の 3 行目") << U("読めないバイト");
+        QTest::newRow("byte 0x80")
+            << QByteArray("\"\x80\",1,2") << U("「bad.kq」の 1 行目") << U("読めないバイト");
+        QTest::newRow("102 records") << RecordsOf(102) << U("「bad.kq」の 102 行目") << U("101 個を超えて");
+        QTest::newRow("two fields") << good + "\"B\",1\r\n" + good << U("「bad.kq」の 2 行目") << U("3 つではなく 2 つ");
+        QTest::newRow("four fields") << QByteArray("\"B\",1,2,3\r\n") << U("「bad.kq」の 1 行目") << U("3 つではなく 4 つ");
+        QTest::newRow("one field") << good + "B" << U("「bad.kq」の 2 行目") << U("3 つではなく 1 つ");
+        QTest::newRow("blank line inside") << good + "\r\n" + good << U("「bad.kq」の 2 行目") << U("空の行");
+        QTest::newRow("unterminated quote") << good + "\"B,1,2\r\n" << U("「bad.kq」の 2 行目") << U("閉じていません");
+        QTest::newRow("quote across the line end") << QByteArray("\"B\r\n\",1,2\r\n") << U("「bad.kq」の 1 行目") << U("閉じていません");
+        QTest::newRow("text after closing quote") << QByteArray("\"B\"C,1,2") << U("「bad.kq」の 1 行目") << U("余分な文字");
+        QTest::newRow("quote inside a plain field") << QByteArray("B\"C,1,2") << U("「bad.kq」の 1 行目") << U("途中に引用符");
+        QTest::newRow("2.5cm as x") << good + "\"B\",2.5cm,1\r\n" << U("「bad.kq」の 2 行目") << U("2 番目の項目「2.5cm」は数ではありません");
+        QTest::newRow("letters as y") << QByteArray("\"B\",1,abc") << U("「bad.kq」の 1 行目") << U("3 番目の項目「abc」は数ではありません");
+        QTest::newRow("full-width digits as y") << QByteArray("\"B\",1,\x82\x50") << U("「bad.kq」の 1 行目") << U("3 番目の項目「１」は数ではありません");
+        QTest::newRow("lone point") << QByteArray("\"B\",.,1") << U("「bad.kq」の 1 行目") << U("2 番目の項目「.」は数ではありません");
+        QTest::newRow("exponent without digits") << QByteArray("\"B\",1E+,1") << U("「bad.kq」の 1 行目") << U("2 番目の項目「1E+」は数ではありません");
+        QTest::newRow("blank inside a number") << QByteArray("\"B\",1 5,1") << U("「bad.kq」の 1 行目") << U("2 番目の項目「1 5」は数ではありません");
+        QTest::newRow("x beyond the double range") << QByteArray("\"B\",1E+309,1") << U("「bad.kq」の 1 行目") << U("2 番目の項目「1E+309」は大きすぎる数");
+        QTest::newRow("y beyond the single range") << QByteArray("\"B\",1,3.5E+38") << U("「bad.kq」の 1 行目") << U("3 番目の項目「3.5E+38」は大きすぎる数");
+        QTest::newRow("larger than 16 MiB")
+            << good + QByteArray(MaxPointFileBytes, '\n') << U("「bad.kq」") << U("大きすぎます");
+    }
+
+    void badFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, where);
+        QFETCH(QString, reason);
+        QVERIFY(WriteRaw(dir().filePath("bad.kq"), bytes));
+        PointTable table = FilledTable();
+        const auto before = Snapshot(table);
+        const FileResult result = ReadPointFile(table, QStringLiteral("bad.kq"), dir());
+        QVERIFY(!result.ok());
+        QVERIFY2(result.error.startsWith(where), qPrintable(result.error));
+        QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+        QVERIFY(Snapshot(table) == before);
+        QVERIFY(ParsePointFile(bytes, QStringLiteral("bad.kq")).records.empty());
+    }
+
+    void unreadableFiles_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << U("none.kq") << U("「none.kq」が見つかりません");
+        QTest::newRow("a folder") << U("folder.kq") << U("「folder.kq」はファイルではありません");
+        QTest::newRow("path outside the folder") << U("../point.kq") << U("ファイル名「../point.kq」は使えません");
+        QTest::newRow("parent folder") << U("..") << U("ファイル名「..」は使えません");
+        QTest::newRow("empty name") << QString() << U("ファイル名「」は使えません");
+    }
+
+    void unreadableFiles()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, reason);
+        QVERIFY(dir().mkdir("folder.kq"));
+        // A readable file one level up that an escaping name would reach.
+        QVERIFY(dir().mkdir("inner"));
+        QDir inner(dir().filePath("inner"));
+        QVERIFY(WriteRaw(dir().filePath("point.kq"), "\"A\",1,2\r\n"));
+        PointTable table = FilledTable();
+        const auto before = Snapshot(table);
+        const FileResult result = ReadPointFile(table, fileName, fileName.startsWith("..") ? inner : dir());
+        QVERIFY(!result.ok());
+        QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+        QVERIFY(Snapshot(table) == before);
+        QVERIFY(dir().rmdir("folder.kq"));
+        QVERIFY(dir().rmdir("inner"));
+    }
+
+    void refusedPointNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("double quote") << U("a\"b") << U("「\"」(U+0022)");
+        QTest::newRow("emoji") << U("x😀") << U("「😀」(U+1F600)");
+        QTest::newRow("hangul") << U("한") << U("「한」(U+D55C)");
+        QTest::newRow("wave dash U+301C has no code") << U("1〜2") << U("「〜」(U+301C)");
+        QTest::newRow("yen sign U+00A5") << U("¥") << U("「¥」(U+00A5)");
+        QTest::newRow("line feed") << U("a\nb") << U("U+000A");
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << U("U+D800");
+    }
+
+    void refusedPointNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        const QByteArray old = "\"old\",1,1\r\n";
+        QVERIFY(WriteRaw(dir().filePath("point.kq"), old));
+        const PointTable table = TableOf({{"a", 1.0, 1.0f}, {"b", 2.0, 2.0f}, {name, 3.0, 3.0f}, {"d", 4.0, 4.0f}});
+        const SerializeResult serialized = SerializePointFile(table);
+        QVERIFY(!serialized.ok());
+        QVERIFY(serialized.bytes.isEmpty());
+        QVERIFY2(serialized.error.startsWith(QStringLiteral("3 行目の点の名前")), qPrintable(serialized.error));
+        QVERIFY2(serialized.error.contains(reason), qPrintable(serialized.error));
+        const FileResult written = WritePointFile(table, QStringLiteral("point"), dir());
+        QCOMPARE(written.error, serialized.error);
+        QVERIFY(!WritePointFile(table, QStringLiteral("new"), dir()).ok());
+        QCOMPARE(ReadAll(dir().filePath("point.kq")), old);
+        QCOMPARE(dir().entryList(QDir::Files | QDir::Hidden), QStringList{"point.kq"});
+    }
+
+    void refusedDataNames_data()
+    {
+        QTest::addColumn<QString>("dataName");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("slash") << U("sub/point") << U("「/」や「\\」は使えません");
+        QTest::newRow("leading slash") << U("/tmp/point") << U("「/」や「\\」は使えません");
+        QTest::newRow("backslash") << U("..\\point") << U("「/」や「\\」は使えません");
+        QTest::newRow("parent") << U("..") << U("データの名前「..」は使えません");
+        QTest::newRow("dot") << U(".") << U("データの名前「.」は使えません");
+        QTest::newRow("NUL") << QString(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")) << U("(U+0000)");
+    }
+
+    void refusedDataNames()
+    {
+        QFETCH(QString, dataName);
+        QFETCH(QString, reason);
+        QVERIFY(dir().mkdir("sub"));
+        QDir inner(dir().filePath("sub"));
+        QVERIFY(DataNameError(dataName).contains(reason));
+        const FileResult written = WritePointFile(TableOf({{"a", 1.0, 1.0f}}), dataName, inner);
+        QCOMPARE(written.error, DataNameError(dataName));
+        QVERIFY(inner.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        QCOMPARE(dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"sub"});
+        QVERIFY(dir().rmdir("sub"));
+    }
+
+    void usableDataNames_data()
+    {
+        QTest::addColumn<QString>("dataName");
+        QTest::newRow("point") << U("point");
+        QTest::newRow("Japanese") << U("点の表");
+        QTest::newRow("dots inside") << U("a..b");
+        QTest::newRow("three dots") << U("...");
+        QTest::newRow("empty") << QString();
+    }
+
+    void usableDataNames()
+    {
+        QFETCH(QString, dataName);
+        QVERIFY(DataNameError(dataName).isEmpty());
+        QVERIFY(WritePointFile(TableOf({{"a", 1.0, 1.0f}}), dataName, dir()).ok());
+        QCOMPARE(ReadAll(dir().filePath(dataName + ".kq")), QByteArray("\"a\",1,1\r\n"));
+    }
+
+    void applyPointRecords()
+    {
+        PointTable table = FilledTable();
+        std::vector<PointRow> tooMany(102, PointRow{"x", 1.0, 1.0f});
+        const auto before = Snapshot(table);
+        QVERIFY(!ApplyPointRecords(table, tooMany));
+        QVERIFY(Snapshot(table) == before);
+        QVERIFY(ApplyPointRecords(table, {}));
+        QCOMPARE(table.LastRow(), std::optional<std::int16_t>(-1));
+        QCOMPARE(*table.Row(0), *FilledTable().Row(0));
+    }
+
+private:
+    QDir dir() const { return QDir(m_dir.path()); }
+
+    QTemporaryDir m_dir;
+};
+
+std::unique_ptr<QObject> MakePointFileTest() { return std::make_unique<PointFileTest>(); }
+
+#include "tst_pointfile.moc"

@@ -53,6 +53,10 @@ int MsgBox(QWidget* parent, const QString& prompt, int style, const QString& tit
     box.setWindowIcon(AppIcon());
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     QPushButton* cancel = withCancel ? box.addButton(QMessageBox::Cancel) : nullptr;
+    // The captions a Japanese desktop shows, whatever translations are installed.
+    ok->setText(QStringLiteral("OK"));
+    if (cancel)
+        cancel->setText(QStringLiteral("キャンセル"));
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel ? static_cast<QAbstractButton*>(cancel) : ok);
     box.exec();

@@ -106,10 +106,16 @@ bool Paper::Line(QPointF fromTwips, QPointF toTwips)
         Fill(rect);
     } else {
         // Slanted lines are not snapped; they are drawn without antialiasing so no grey fringe.
+        // Aliased painting fills the pixels whose centres the pen covers; shifting the centre
+        // line keeps the ends on the same squares the snapping rule gives a dot.
+        const int width = DeviceWidth(m_penWidth, dpr);
+        const QPointF shift(width / 2.0 - (width - 1) / 2, width / 2.0 - (width - 1) / 2);
+        // Map before painting: the painter lends the image a ratio of 1 while it works.
+        const QPointF from = ToDevice(fromTwips) + shift;
+        const QPointF to = ToDevice(toTwips) + shift;
         DevicePainter painter(m_image);
-        painter->setPen(QPen(Qt::black, DeviceWidth(m_penWidth, dpr), Qt::SolidLine,
-                             Qt::SquareCap));
-        painter->drawLine(ToDevice(fromTwips), ToDevice(toTwips));
+        painter->setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::SquareCap));
+        painter->drawLine(from, to);
     }
     UpdateDevice(rect);
     return true;

@@ -107,14 +107,23 @@ bool WriteAll(const QString& path, const QByteArray& bytes)
            file.write(bytes) == bytes.size();
 }
 
-/// Every row 0..99 holds a value that any commit of its cells visibly changes:
-/// an x of 1/3 or a y of pi's digits does not survive one pass through its text.
+/// Every row 0..99 holds values that any commit of its cells visibly changes: an x
+/// with a third does not survive its 15 digits, an 8-digit y not its 7 digits.
 void FillSensitive(PointTable& table)
 {
     for (int r = 0; r < 100; ++r) {
         const PointRow row{QStringLiteral("N%1").arg(r), r + 1.0 / 3.0,
-                           static_cast<float>(r + 0.14159265)};
+                           static_cast<float>(12345671 + 100 * r)};
         QVERIFY(table.SetRow(r, row));
+        PointTable probe = table;
+        for (const QString& text : {NumberText(*row.x), ReparsedText(*row.x)}) {
+            QVERIFY(CommitX(probe, r, text));
+            QVERIFY(probe.Row(r)->x != row.x);
+        }
+        for (const QString& text : {NumberText(row.y), ReparsedText(row.y)}) {
+            QVERIFY(CommitY(probe, r, text));
+            QVERIFY(probe.Row(r)->y != row.y);
+        }
     }
 }
 
@@ -629,7 +638,7 @@ void TestTable::navigation_data()
         << "N3";
     QTest::newRow("Enter: bottom y scrolls")
         << "Ybar(4)" << 3 << "7.5" << int(Qt::Key_Return) << none << "Pname(4)" << 4
-        << "y7=7.5 y8=8.141593" << "N8";
+        << "y7=7.5 y8=1.234647E+07" << "N8";
     QTest::newRow("Enter: bottom y at 95")
         << "Ybar(4)" << 95 << "7.5" << int(Qt::Key_Return) << none << "Ybar(4)" << 95 << ""
         << "7.5";
@@ -637,7 +646,8 @@ void TestTable::navigation_data()
         << "Xbar(2)" << 0 << unchecked << int(Qt::Key_Up) << none << "Xbar(1)" << 0 << "x2"
         << unchecked;
     QTest::newRow("Up: top y scrolls, typed text dropped")
-        << "Ybar(0)" << 5 << "9" << int(Qt::Key_Up) << none << "Ybar(0)" << 4 << "" << "4.141593";
+        << "Ybar(0)" << 5 << "9" << int(Qt::Key_Up) << none << "Ybar(0)" << 4 << ""
+        << "1.234607E+07";
     QTest::newRow("Up: top x at 0")
         << "Xbar(0)" << 0 << "9" << int(Qt::Key_Up) << none << "Xbar(0)" << 0 << "" << "9";
     QTest::newRow("Down: within y column")

@@ -1,0 +1,954 @@
+#include "ui/controls.h"
+#include "ui/filelistbox.h"
+#include "ui/focustracker.h"
+#include "ui/label.h"
+#include "ui/msgbox.h"
+#include "ui/msgboxanswerer.h"
+#include "ui/paper.h"
+#include "ui/staticline.h"
+#include "ui/textbox.h"
+#include "ui/twips.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFile>
+#include <QFontInfo>
+#include <QIcon>
+#include <QInputMethodEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+
+using namespace vantile;
+
+namespace {
+
+constexpr double Inf = std::numeric_limits<double>::infinity();
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+
+bool Activate(QWidget* window)
+{
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        return false;
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+// Delivers a pointer event to the child under pos, as the window would. QTest's own mouse
+// functions go through global positions, which the offscreen platform shifts by a pixel
+// under a scale factor; this keeps the positions exact at every scale.
+void SendPointer(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::NoButton,
+                 Qt::KeyboardModifiers modifiers = {})
+{
+    QWidget* target = widget->childAt(pos);
+    if (!target)
+        target = widget;
+    const QPointF local = target->mapFrom(widget, QPointF(pos));
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button)
+                                                                      : Qt::MouseButtons();
+    QMouseEvent event(type, local, target->mapToGlobal(local), button, buttons, modifiers);
+    QApplication::sendEvent(target, &event);
+}
+
+// Every pixel of the image is pure black inside expected and pure white outside.
+QString CheckBlackExactly(const QImage& image, const QRect& expected)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y) & 0xFFFFFF;
+            const QRgb want = expected.contains(x, y) ? 0x000000 : 0xFFFFFF;
+            if (pixel != want) {
+                return QStringLiteral("pixel (%1, %2) is %3, expected %4")
+                    .arg(x).arg(y).arg(pixel, 6, 16, QLatin1Char('0'))
+                    .arg(want, 6, 16, QLatin1Char('0'));
+            }
+        }
+    }
+    return QString();
+}
+
+// A paper of 200 x 150 logical pixels (196 x 146 inside the frame) on a shown window.
+struct PaperFixture {
+    QWidget window;
+    Paper* paper;
+    PaperFixture()
+    {
+        window.resize(240, 200);
+        paper = new Paper(&window);
+        PlaceTwips(paper, 0, 0, 3000, 2250);
+    }
+};
+
+} // namespace
+
+class TestUi : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void twipsRounding_data();
+    void twipsRounding();
+    void twipsPlacement();
+
+    void paperPixels_data();
+    void paperPixels();
+    void paperSlantedLineHasNoGrey();
+    void paperRefusesPositions_data();
+    void paperRefusesPositions();
+    void paperPaintCopiesImageInsideFrame();
+    void paperClearKeepsLabels();
+    void paperKeepsDrawingOnResize();
+    void paperOuterSize();
+    void paperMouseInTwips_data();
+    void paperMouseInTwips();
+    void labelTakesPointerFromPaper();
+
+    void labelSizing_data();
+    void labelSizing();
+    void labelArrayCopiesMemberZero();
+
+    void focusRealMove();
+    void focusIgnoresMenus();
+    void focusIgnoresOtherWindow();
+    void focusProgramMoveInInactiveWindow();
+    void focusMoveFromLostFocusHandler();
+    void focusButtonBeforeClick();
+
+    void keyCodes_data();
+    void keyCodes();
+    void inputMethodRaisesNoKeys();
+
+    void scrollBarChangeEvent();
+
+    void fileList();
+    void fileListDoubleClick();
+
+    void msgBoxHook();
+    void msgBoxReal_data();
+    void msgBoxReal();
+
+    void fontsAndIcon();
+    void fixedClientSize();
+    void factories();
+    void staticLine();
+};
+
+void TestUi::initTestCase()
+{
+    InstallFonts();
+    // Every expectation below assumes 96 logical DPI, which offscreen reports at any scale.
+    QCOMPARE(TwipsPerPixel(), 15.0);
+}
+
+void TestUi::twipsRounding_data()
+{
+    QTest::addColumn<double>("twips");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("zero") << 0.0 << 0;
+    QTest::newRow("one pixel") << 15.0 << 1;
+    QTest::newRow("one inch") << 1440.0 << 96;
+    QTest::newRow("below half") << 7.4 << 0;
+    QTest::newRow("half rounds up") << 7.5 << 1;
+    QTest::newRow("one and a half") << 22.5 << 2;
+    QTest::newRow("negative half rounds up") << -7.5 << 0;
+    QTest::newRow("negative beyond half") << -7.6 << -1;
+    QTest::newRow("fraction of a twip") << 1507.0 << 100;
+    QTest::newRow("huge is clamped") << 1e300 << std::numeric_limits<int>::max() / 2;
+    QTest::newRow("huge negative is clamped") << -1e300 << std::numeric_limits<int>::min() / 2;
+    QTest::newRow("infinity is clamped") << Inf << std::numeric_limits<int>::max() / 2;
+    QTest::newRow("nan is zero") << NaN << 0;
+}
+
+void TestUi::twipsRounding()
+{
+    QFETCH(double, twips);
+    QFETCH(int, pixels);
+    QCOMPARE(TwipsToPixels(twips), pixels);
+}
+
+void TestUi::twipsPlacement()
+{
+    QWidget parent;
+    QWidget child(&parent);
+    PlaceTwips(&child, 120, 2520, 3720, 262.5);
+    QCOMPARE(child.geometry(), QRect(8, 168, 248, 18));
+    MoveTwips(&child, 1500, 30);
+    QCOMPARE(child.geometry(), QRect(100, 2, 248, 18));
+    QCOMPARE(PixelsToTwips(QPointF(2.5, -1)), QPointF(37.5, -15));
+}
+
+void TestUi::paperPixels_data()
+{
+    QTest::addColumn<int>("pen");
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<QRect>("atRatio1"); // image pixels expected black at ratio 1
+    QTest::addColumn<QRect>("atRatio2"); // and at ratio 2
+
+    QTest::newRow("horizontal 1 px") << 1 << QPointF(150, 300) << QPointF(1500, 300)
+                                     << QRect(10, 20, 91, 1) << QRect(20, 40, 182, 2);
+    QTest::newRow("vertical 1 px drawn upwards") << 1 << QPointF(450, 1200) << QPointF(450, 150)
+                                                 << QRect(30, 10, 1, 71) << QRect(60, 20, 2, 142);
+    QTest::newRow("horizontal 2 px") << 2 << QPointF(150, 150) << QPointF(300, 150)
+                                     << QRect(10, 10, 12, 2) << QRect(19, 19, 24, 4);
+    QTest::newRow("horizontal 3 px clipped at the left")
+        << 3 << QPointF(0, 750) << QPointF(750, 750) << QRect(0, 49, 52, 3)
+        << QRect(0, 98, 104, 6);
+    QTest::newRow("dot 3 px") << 3 << QPointF(1500, 1500) << QPointF(1500, 1500)
+                              << QRect(99, 99, 3, 3) << QRect(198, 198, 6, 6);
+    QTest::newRow("dot 1 px rounds to the nearest pixel")
+        << 1 << QPointF(1507, 22.4) << QPointF(1507, 22.4) << QRect(100, 1, 1, 1)
+        << QRect(200, 2, 2, 2);
+    QTest::newRow("dot beyond the right edge") << 3 << QPointF(30000, 300) << QPointF(30000, 300)
+                                               << QRect() << QRect();
+    QTest::newRow("line across the whole accepted range")
+        << 1 << QPointF(-1e7, 600) << QPointF(1e7, 600) << QRect(0, 40, 196, 1)
+        << QRect(0, 80, 392, 2);
+}
+
+void TestUi::paperPixels()
+{
+    QFETCH(int, pen);
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    QFETCH(QRect, atRatio1);
+    QFETCH(QRect, atRatio2);
+
+    PaperFixture f;
+    QVERIFY(Activate(&f.window));
+    const qreal dpr = f.paper->devicePixelRatioF();
+    if (dpr != 1 && dpr != 2)
+        QSKIP("exact pixels are tabled for ratios 1 and 2");
+    const QRect expected = dpr == 1 ? atRatio1 : atRatio2;
+
+    f.paper->SetPenWidth(pen);
+    QCOMPARE(f.paper->PenWidth(), pen);
+    const bool drawn = from == to ? f.paper->Dot(from) : f.paper->Line(from, to);
+    QVERIFY(drawn);
+    const QImage& image = f.paper->Image();
+    QCOMPARE(image.size(), QSize(196, 146) * dpr);
+    const QString fault = CheckBlackExactly(image, expected);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    // The published rule predicts the same pixels (before clipping to the image).
+    QCOMPARE(Paper::DeviceRect(from, to, pen, dpr) & image.rect(), expected);
+    if (!expected.isEmpty())
+        QCOMPARE(f.paper->PixelAt((from + to) / 2), QColor(Qt::black));
+}
+
+void TestUi::paperSlantedLineHasNoGrey()
+{
+    PaperFixture f;
+    QVERIFY(Activate(&f.window));
+    f.paper->SetPenWidth(1);
+    QVERIFY(f.paper->Line(QPointF(150, 150), QPointF(1800, 1200)));
+    const QImage& image = f.paper->Image();
+    int black = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y) & 0xFFFFFF;
+            QVERIFY2(p == 0 || p == 0xFFFFFF, qPrintable(QStringLiteral("grey at %1,%2").arg(x).arg(y)));
+            black += p == 0;
+        }
+    }
+    QVERIFY(black >= 110 * f.paper->devicePixelRatioF());
+    QCOMPARE(f.paper->PixelAt(QPointF(150, 150)), QColor(Qt::black));
+    QCOMPARE(f.paper->PixelAt(QPointF(1800, 1200)), QColor(Qt::black));
+}
+
+void TestUi::paperRefusesPositions_data()
+{
+    QTest::addColumn<QPointF>("bad");
+    QTest::newRow("huge x") << QPointF(1e300, 100);
+    QTest::newRow("huge negative y") << QPointF(100, -1e300);
+    QTest::newRow("just beyond the bound") << QPointF(Paper::MaxTwips + 1, 0);
+    QTest::newRow("infinite") << QPointF(Inf, 0);
+    QTest::newRow("not a number") << QPointF(0, NaN);
+}
+
+void TestUi::paperRefusesPositions()
+{
+    QFETCH(QPointF, bad);
+    PaperFixture f;
+    QVERIFY(Activate(&f.window));
+    f.paper->SetPenWidth(3);
+    QVERIFY(!Paper::Accepts(bad));
+    QVERIFY(!f.paper->Dot(bad));
+    QVERIFY(!f.paper->Line(QPointF(300, 300), bad));
+    QVERIFY(!f.paper->Line(bad, QPointF(300, 300)));
+    const QString fault = CheckBlackExactly(f.paper->Image(), QRect());
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(Paper::Accepts(QPointF(-Paper::MaxTwips, Paper::MaxTwips)));
+}
+
+void TestUi::paperPaintCopiesImageInsideFrame()
+{
+    PaperFixture f;
+    QVERIFY(Activate(&f.window));
+    f.paper->SetPenWidth(1);
+    f.paper->Dot(QPointF(0, 0));
+    f.paper->Line(QPointF(300, 450), QPointF(2000, 450));
+    const qreal dpr = f.paper->devicePixelRatioF();
+    const QImage shot = f.paper->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int frame = int(Paper::FramePixels * dpr);
+    const QImage inside = shot.copy(frame, frame, shot.width() - 2 * frame,
+                                    shot.height() - 2 * frame);
+    QCOMPARE(inside, f.paper->Image().convertToFormat(QImage::Format_RGB32));
+    // The frame is drawn around it, not over it.
+    QVERIFY((shot.pixel(0, 0) & 0xFFFFFF) != 0xFFFFFF);
+}
+
+void TestUi::paperClearKeepsLabels()
+{
+    PaperFixture f;
+    auto* label = new Label(f.paper);
+    label->SetCaption(QStringLiteral("点"));
+    label->show();
+    QVERIFY(Activate(&f.window));
+    f.paper->SetPenWidth(3);
+    QVERIFY(f.paper->Dot(QPointF(600, 600)));
+    f.paper->Clear();
+    const QString fault = CheckBlackExactly(f.paper->Image(), QRect());
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(label->parentWidget(), f.paper);
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->Caption(), QStringLiteral("点"));
+    QCOMPARE(f.paper->PenWidth(), 3);
+}
+
+void TestUi::paperKeepsDrawingOnResize()
+{
+    PaperFixture f;
+    QVERIFY(Activate(&f.window));
+    QVERIFY(f.paper->Dot(QPointF(150, 150)));
+    PlaceTwips(f.paper, 0, 0, 3300, 2400);
+    QCOMPARE(f.paper->Image().size(), QSize(216, 156) * f.paper->devicePixelRatioF());
+    QCOMPARE(f.paper->PixelAt(QPointF(150, 150)), QColor(Qt::black));
+    QCOMPARE(f.paper->PixelAt(QPointF(3000, 2000)), QColor(Qt::white));
+}
+
+void TestUi::paperOuterSize()
+{
+    PaperFixture f;
+    QCOMPARE(f.paper->OuterWidth(), 3000.0);
+    QCOMPARE(f.paper->OuterHeight(), 2250.0);
+}
+
+void TestUi::paperMouseInTwips_data()
+{
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<Qt::KeyboardModifiers>("shift");
+    QTest::addColumn<QPointF>("twips");
+    QTest::newRow("inner top-left") << QPoint(2, 2) << Qt::KeyboardModifiers() << QPointF(0, 0);
+    QTest::newRow("inside with shift") << QPoint(12, 7)
+                                       << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                       << QPointF(150, 75);
+    QTest::newRow("on the frame") << QPoint(0, 1) << Qt::KeyboardModifiers() << QPointF(-30, -15);
+}
+
+void TestUi::paperMouseInTwips()
+{
+    QFETCH(QPoint, at);
+    QFETCH(Qt::KeyboardModifiers, shift);
+    QFETCH(QPointF, twips);
+    PaperFixture f;
+    QVERIFY(Activate(&f.window));
+    QSignalSpy down(f.paper, &Paper::MouseDown);
+    QSignalSpy move(f.paper, &Paper::MouseMove);
+    SendPointer(f.paper, QEvent::MouseMove, at, Qt::NoButton, shift);
+    QCOMPARE(move.count(), 1);
+    QCOMPARE(move[0][2].toFloat(), float(twips.x()));
+    QCOMPARE(move[0][3].toFloat(), float(twips.y()));
+    SendPointer(f.paper, QEvent::MouseButtonPress, at, Qt::RightButton, shift);
+    QCOMPARE(down.count(), 1);
+    QCOMPARE(down[0][0].value<Qt::MouseButton>(), Qt::RightButton);
+    QCOMPARE(down[0][1].value<Qt::KeyboardModifiers>(), shift);
+    QCOMPARE(down[0][2].toFloat(), float(twips.x()));
+    QCOMPARE(down[0][3].toFloat(), float(twips.y()));
+    SendPointer(f.paper, QEvent::MouseButtonRelease, at, Qt::RightButton, shift);
+}
+
+void TestUi::labelTakesPointerFromPaper()
+{
+    PaperFixture f;
+    auto* label = new Label(f.paper, 7);
+    label->setGeometry(50, 50, 40, 20);
+    label->SetCaption(QStringLiteral("名前"));
+    QVERIFY(Activate(&f.window));
+    QSignalSpy paperDown(f.paper, &Paper::MouseDown);
+    QSignalSpy paperMove(f.paper, &Paper::MouseMove);
+    QSignalSpy labelMove(label, &Label::MouseMove);
+
+    SendPointer(f.paper, QEvent::MouseMove, QPoint(60, 55));
+    QCOMPARE(labelMove.count(), 1);
+    QCOMPARE(labelMove[0][0].toInt(), 7);
+    QCOMPARE(labelMove[0][3].toFloat(), 150.0f); // 10 px into the label
+    QCOMPARE(labelMove[0][4].toFloat(), 75.0f);
+    // Presses go to the widget given; one the label ignored would climb to the paper.
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(10, 5));
+    QCOMPARE(paperDown.count(), 0);
+    QCOMPARE(paperMove.count(), 0);
+
+    SendPointer(f.paper, QEvent::MouseMove, QPoint(20, 20));
+    QCOMPARE(paperMove.count(), 1);
+    QCOMPARE(labelMove.count(), 1);
+}
+
+void TestUi::labelSizing_data()
+{
+    QTest::addColumn<bool>("autoSize");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("self-sizing, short") << true << QStringLiteral("あ");
+    QTest::newRow("self-sizing, long") << true << QStringLiteral("横軸の単位の名前はとても長い");
+    QTest::newRow("fixed, wrapping") << false << QStringLiteral("横軸の単位の名前はとても長い");
+}
+
+void TestUi::labelSizing()
+{
+    QFETCH(bool, autoSize);
+    QFETCH(QString, caption);
+    QWidget window;
+    auto* label = new Label(&window);
+    label->setFont(JapaneseFont(9.75, false));
+    label->setWordWrap(true);
+    label->setGeometry(30, 40, 50, 17);
+    label->SetAutoSize(autoSize);
+    label->SetCaption(caption);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QCOMPARE(label->pos(), QPoint(30, 40));
+    QCOMPARE(label->Caption(), caption);
+    QCOMPARE(label->accessibleName(), caption);
+    const QFontMetrics metrics(label->font());
+    if (autoSize) {
+        // The whole caption fits on one line, and the box is no wider than it needs.
+        QVERIFY(metrics.horizontalAdvance(caption) <= label->contentsRect().width());
+        QVERIFY(label->width() <= metrics.horizontalAdvance(caption) + 8);
+        QVERIFY(label->height() >= metrics.height());
+    } else {
+        QCOMPARE(label->size(), QSize(50, 17));
+        QVERIFY(label->wordWrap());
+    }
+    // A later font change refits a self-sizing label only.
+    const QSize before = label->size();
+    label->setFont(JapaneseFont(18, true));
+    if (autoSize)
+        QVERIFY(label->width() > before.width());
+    else
+        QCOMPARE(label->size(), before);
+}
+
+void TestUi::labelArrayCopiesMemberZero()
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto* paper = new Paper(&window);
+    paper->setGeometry(0, 0, 300, 200);
+    auto* model = new Label(paper, 0);
+    model->setFont(JapaneseFont(9.75, true));
+    model->SetBackColor(QColor(0xFF, 0xFF, 0xC0));
+    model->SetAutoSize(true);
+    model->SetCaption(QStringLiteral("点0"));
+    model->move(40, 30);
+    model->hide();
+    LabelArray array(model);
+    QSignalSpy moves(&array, &LabelArray::MouseMove);
+
+    Label* copy = array.Load(3);
+    QVERIFY(copy);
+    QCOMPARE(copy->Index(), 3);
+    QCOMPARE(array.Member(3), copy);
+    QCOMPARE(array.Member(0), model);
+    QCOMPARE(array.Member(2), nullptr);
+    QCOMPARE(array.Member(4), nullptr);
+    QCOMPARE(array.Load(3), nullptr);
+    QCOMPARE(array.Load(0), nullptr);
+    QCOMPARE(copy->parentWidget(), paper);
+    QCOMPARE(copy->geometry(), model->geometry());
+    QCOMPARE(copy->font(), model->font());
+    QCOMPARE(copy->BackColor(), QColor(0xFF, 0xFF, 0xC0));
+    QVERIFY(copy->autoFillBackground());
+    QCOMPARE(copy->palette().color(QPalette::Window), QColor(0xFF, 0xFF, 0xC0));
+    QVERIFY(copy->AutoSize());
+    QCOMPARE(copy->Caption(), QStringLiteral("点0"));
+    QVERIFY(copy->isHidden());
+
+    // The copy sizes itself like member 0 and forwards its pointer moves with its own index.
+    copy->SetCaption(QStringLiteral("ずっと長い名前"));
+    QVERIFY(copy->width() > model->width());
+    copy->MoveTwips(1500, 1500);
+    copy->show();
+    QVERIFY(Activate(&window));
+    QTest::mouseMove(paper, QPoint(102, 101));
+    QTRY_COMPARE(moves.count(), 1);
+    QCOMPARE(moves[0][0].toInt(), 3);
+    QCOMPARE(moves[0][3].toFloat(), 30.0f);
+    QCOMPARE(moves[0][4].toFloat(), 15.0f);
+}
+
+namespace {
+
+// One window with three text boxes and a menu, as the program's windows are built.
+struct FocusFixture {
+    QMainWindow window;
+    QMenu* menu;
+    TextBox* boxes[3];
+    QPushButton* button;
+    FocusTracker* tracker;
+    QStringList events;
+
+    FocusFixture()
+    {
+        window.setWindowTitle(QStringLiteral("one"));
+        menu = window.menuBar()->addMenu(QStringLiteral("ファイル"));
+        menu->addAction(QStringLiteral("終了"));
+        auto* client = new QWidget;
+        window.setCentralWidget(client);
+        for (int i = 0; i < 3; ++i) {
+            boxes[i] = new TextBox(client, i);
+            boxes[i]->setGeometry(10, 10 + 30 * i, 100, 24);
+            QObject::connect(boxes[i], &TextBox::LostFocus, [this](int index) {
+                events.append(QStringLiteral("lost %1").arg(index));
+            });
+        }
+        button = MakeButton(client, QStringLiteral("押す"), 1800, 150, 1200, 450);
+        QObject::connect(button, &QPushButton::clicked, [this] { events.append("click"); });
+        tracker = new FocusTracker(&window);
+        window.resize(300, 200);
+    }
+
+    bool Start()
+    {
+        if (!Activate(&window))
+            return false;
+        boxes[0]->setFocus();
+        return QTest::qWaitFor([this] { return boxes[0]->hasFocus(); }) &&
+               tracker->Current() == boxes[0];
+    }
+};
+
+} // namespace
+
+void TestUi::focusRealMove()
+{
+    FocusFixture f;
+    QVERIFY(f.Start());
+    QSignalSpy left(f.tracker, &FocusTracker::Left);
+    QTest::mouseClick(f.boxes[1], Qt::LeftButton);
+    QTRY_VERIFY(f.boxes[1]->hasFocus());
+    QCOMPARE(f.events, QStringList{"lost 0"});
+    QCOMPARE(left.count(), 1);
+    QCOMPARE(left[0][0].value<QWidget*>(), f.boxes[0]);
+    QCOMPARE(f.tracker->Current(), f.boxes[1]);
+    // Focus given back to the current control raises nothing.
+    f.boxes[1]->setFocus();
+    QCOMPARE(f.events, QStringList{"lost 0"});
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
+    QTRY_VERIFY(f.boxes[2]->hasFocus());
+    QCOMPARE(f.events, (QStringList{"lost 0", "lost 1"}));
+}
+
+void TestUi::focusIgnoresMenus()
+{
+    FocusFixture f;
+    QVERIFY(f.Start());
+    // A menu popup takes the keyboard and gives it back on close.
+    f.menu->popup(f.window.mapToGlobal(QPoint(10, 10)));
+    QVERIFY(QTest::qWaitForWindowExposed(f.menu));
+    QTRY_COMPARE(QApplication::activePopupWidget(), f.menu);
+    f.menu->close();
+    QTRY_VERIFY(f.boxes[0]->hasFocus());
+    // The menu bar in keyboard mode holds the focus of the window.
+    f.window.menuBar()->setFocus(Qt::MenuBarFocusReason);
+    QTRY_VERIFY(f.window.menuBar()->hasFocus());
+    f.boxes[0]->setFocus();
+    QTRY_VERIFY(f.boxes[0]->hasFocus());
+    QCOMPARE(f.events, QStringList());
+    QCOMPARE(f.tracker->Current(), f.boxes[0]);
+}
+
+void TestUi::focusIgnoresOtherWindow()
+{
+    FocusFixture f;
+    QVERIFY(f.Start());
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("two"));
+    auto* otherBox = new TextBox(&other, 9);
+    otherBox->setGeometry(10, 10, 100, 24);
+    QVERIFY(Activate(&other));
+    otherBox->setFocus();
+    QTRY_VERIFY(otherBox->hasFocus());
+    QCOMPARE(f.tracker->Current(), f.boxes[0]);
+    QVERIFY(Activate(&f.window));
+    QTRY_VERIFY(f.boxes[0]->hasFocus());
+    QCOMPARE(f.events, QStringList());
+}
+
+void TestUi::focusProgramMoveInInactiveWindow()
+{
+    FocusFixture f;
+    QVERIFY(f.Start());
+    QWidget other;
+    other.resize(100, 100);
+    QVERIFY(Activate(&other));
+    QVERIFY(!f.window.isActiveWindow());
+
+    f.tracker->MoveFocus(f.boxes[2]);
+    // Raised inside the call, before any event is processed.
+    QCOMPARE(f.events, QStringList{"lost 0"});
+    QCOMPARE(f.tracker->Current(), f.boxes[2]);
+    QCOMPARE(f.window.focusWidget(), f.boxes[2]);
+
+    QVERIFY(Activate(&f.window));
+    QTRY_VERIFY(f.boxes[2]->hasFocus());
+    QCOMPARE(f.events, QStringList{"lost 0"});
+}
+
+void TestUi::focusMoveFromLostFocusHandler()
+{
+    FocusFixture f;
+    QVERIFY(f.Start());
+    // A lost-focus handler that sends the focus on, as an Enter chain does.
+    QObject::connect(f.boxes[0], &TextBox::LostFocus, f.tracker,
+                     [&f] { f.tracker->MoveFocus(f.boxes[2]); });
+    f.tracker->MoveFocus(f.boxes[1]);
+    QTRY_VERIFY(f.boxes[2]->hasFocus());
+    QCOMPARE(f.tracker->Current(), f.boxes[2]);
+    QCOMPARE(f.events, (QStringList{"lost 0", "lost 1"}));
+    QTest::qWait(20);
+    QVERIFY(f.boxes[2]->hasFocus());
+    QCOMPARE(f.events.size(), 2);
+}
+
+void TestUi::focusButtonBeforeClick()
+{
+    FocusFixture f;
+    QVERIFY(f.Start());
+    QCOMPARE(f.button->accessibleName(), QStringLiteral("押す"));
+    QTest::mouseClick(f.button, Qt::LeftButton);
+    QCOMPARE(f.events, (QStringList{"lost 0", "click"}));
+    QCOMPARE(f.tracker->Current(), f.button);
+}
+
+void TestUi::keyCodes_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("keyCode");
+    QTest::addColumn<int>("charCode"); // -1: no key press
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("up") << int(Qt::Key_Up) << none << QString() << 38 << -1;
+    QTest::newRow("down") << int(Qt::Key_Down) << none << QString() << 40 << -1;
+    QTest::newRow("shift down") << int(Qt::Key_Down) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                << QString() << 40 << -1;
+    QTest::newRow("left") << int(Qt::Key_Left) << none << QString() << 37 << -1;
+    QTest::newRow("right") << int(Qt::Key_Right) << none << QString() << 39 << -1;
+    QTest::newRow("return") << int(Qt::Key_Return) << none << QStringLiteral("\r") << 13 << 13;
+    QTest::newRow("keypad enter") << int(Qt::Key_Enter)
+                                  << Qt::KeyboardModifiers(Qt::KeypadModifier)
+                                  << QStringLiteral("\r") << 13 << 13;
+    QTest::newRow("letter") << int(Qt::Key_A) << none << QStringLiteral("a") << 65 << 97;
+    QTest::newRow("shifted letter") << int(Qt::Key_Z) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                    << QStringLiteral("Z") << 90 << 90;
+    QTest::newRow("digit") << int(Qt::Key_5) << none << QStringLiteral("5") << 53 << 53;
+    QTest::newRow("keypad digit") << int(Qt::Key_7) << Qt::KeyboardModifiers(Qt::KeypadModifier)
+                                  << QStringLiteral("7") << 103 << 55;
+    QTest::newRow("backspace") << int(Qt::Key_Backspace) << none << QStringLiteral("\b") << 8 << 8;
+    QTest::newRow("delete") << int(Qt::Key_Delete) << none << QStringLiteral("\x7f") << 46 << -1;
+}
+
+void TestUi::keyCodes()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, text);
+    QFETCH(int, keyCode);
+    QFETCH(int, charCode);
+
+    TextBox box(nullptr, 4);
+    box.setText(QStringLiteral("12"));
+    QStringList order;
+    connect(&box, &TextBox::KeyDown, &box,
+            [&](int index, int code, Qt::KeyboardModifiers shift) {
+                order.append(QStringLiteral("down %1 %2 %3 [%4]")
+                                 .arg(index).arg(code).arg(int(shift)).arg(box.text()));
+            });
+    connect(&box, &TextBox::KeyPress, &box, [&](int index, int code) {
+        order.append(QStringLiteral("press %1 %2 [%3]").arg(index).arg(code).arg(box.text()));
+    });
+
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(&box, &event);
+
+    QStringList expected{QStringLiteral("down 4 %1 %2 [12]")
+                             .arg(keyCode)
+                             .arg(int(modifiers & ~Qt::KeypadModifier))};
+    if (charCode >= 0)
+        expected.append(QStringLiteral("press 4 %1 [12]").arg(charCode));
+    QCOMPARE(order, expected);
+    // The box's own handling runs afterwards.
+    if (key == Qt::Key_A || key == Qt::Key_5)
+        QCOMPARE(box.text(), QStringLiteral("12") + text);
+}
+
+void TestUi::inputMethodRaisesNoKeys()
+{
+    TextBox box(nullptr, 0);
+    QSignalSpy down(&box, &TextBox::KeyDown);
+    QSignalSpy press(&box, &TextBox::KeyPress);
+    QInputMethodEvent compose(QStringLiteral("てん"), {});
+    QApplication::sendEvent(&box, &compose);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("点"));
+    QApplication::sendEvent(&box, &commit);
+    QCOMPARE(box.text(), QStringLiteral("点"));
+    QCOMPARE(down.count(), 0);
+    QCOMPARE(press.count(), 0);
+}
+
+void TestUi::scrollBarChangeEvent()
+{
+    QWidget window;
+    QScrollBar* bar = MakeVScrollBar(&window, 3600, 480, 255, 1815, 0, 95, 1, 5);
+    QCOMPARE(bar->geometry(), QRect(240, 32, 17, 121));
+    QCOMPARE(bar->singleStep(), 1);
+    QCOMPARE(bar->pageStep(), 5);
+    QCOMPARE(bar->maximum(), 95);
+    QList<int> seen;
+    connect(bar, &QScrollBar::valueChanged, bar, [&](int value) { seen.append(value); });
+
+    bar->setValue(10);
+    QCOMPARE(seen, QList<int>{10}); // inside the setter
+    bar->setValue(10);
+    QCOMPARE(seen, QList<int>{10}); // unchanged: nothing
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QCOMPARE(seen, (QList<int>{10, 11, 6}));
+    // Dragging the thumb reports once, on release.
+    bar->setSliderDown(true);
+    bar->setSliderPosition(30);
+    bar->setSliderPosition(40);
+    QCOMPARE(seen, (QList<int>{10, 11, 6}));
+    bar->setSliderDown(false);
+    QCOMPARE(seen, (QList<int>{10, 11, 6, 40}));
+}
+
+void TestUi::fileList()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto touch = [&](const QString& name) {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::WriteOnly);
+    };
+    for (const char* name : {"point.kq", ".kq", "b.kq", "a.txt", "kq", "Apex.kq", "x.kq.bak"})
+        QVERIFY(touch(QString::fromLatin1(name)));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.kq")));
+
+    FileListBox list(QStringLiteral("*.kq"), nullptr, QDir(dir.path()));
+    const QStringList expected{".kq", "Apex.kq", "b.kq", "point.kq"};
+    QCOMPARE(list.FileNames(), expected);
+    QCOMPARE(list.count(), 4);
+    QCOMPARE(list.FileName(1), QStringLiteral("Apex.kq"));
+    QCOMPARE(list.FileName(9), QString());
+    QCOMPARE(list.SelectedIndex(), -1);
+    list.setCurrentRow(2);
+    QCOMPARE(list.SelectedIndex(), 2);
+
+    // A new file appears on refresh only.
+    QVERIFY(touch(QStringLiteral("データ.kq")));
+    QCOMPARE(list.FileNames(), expected);
+    list.Refresh();
+    QCOMPARE(list.FileNames(), (QStringList{".kq", "Apex.kq", "b.kq", "point.kq", "データ.kq"}));
+}
+
+void TestUi::fileListDoubleClick()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    {
+        QFile file(dir.filePath(QStringLiteral("point.kq")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    FileListBox list(QStringLiteral("*.kq"), nullptr, QDir(dir.path()));
+    list.resize(120, 80);
+    QVERIFY(Activate(&list));
+    QSignalSpy dbl(&list, &FileListBox::DblClick);
+    const QRect first = list.visualItemRect(list.item(0));
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, first.center());
+    QCOMPARE(dbl.count(), 1);
+    QCOMPARE(list.SelectedIndex(), 0);
+    // Below the last entry.
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, QPoint(10, 70));
+    QCOMPARE(dbl.count(), 2);
+}
+
+void TestUi::msgBoxHook()
+{
+    QStringList calls;
+    SetMsgBoxHook([&](const QString& prompt, int style, const QString& title) {
+        calls.append(QStringLiteral("%1|%2|%3").arg(prompt).arg(style).arg(title));
+        return MsgBoxCancel;
+    });
+    const int answer = MsgBox(nullptr, QStringLiteral("ファイルpoint.kqを読み出します"),
+                              MsgBoxQuestionOkCancel, QStringLiteral("ファイルの読み出し"));
+    SetMsgBoxHook(nullptr);
+    QCOMPARE(answer, MsgBoxCancel);
+    QCOMPARE(calls, QStringList{"ファイルpoint.kqを読み出します|33|ファイルの読み出し"});
+}
+
+void TestUi::msgBoxReal_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("press"); // 0 closes the box
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QStringList>("buttons");
+    const QStringList ok{"OK"};
+    const QStringList okCancel{"OK", "キャンセル"};
+    QTest::newRow("exclamation, OK") << 48 << MsgBoxOk << MsgBoxOk
+                                     << int(QMessageBox::Warning) << ok;
+    QTest::newRow("exclamation, closed") << 48 << 0 << MsgBoxOk
+                                         << int(QMessageBox::Warning) << ok;
+    QTest::newRow("question, OK") << 33 << MsgBoxOk << MsgBoxOk
+                                  << int(QMessageBox::Question) << okCancel;
+    QTest::newRow("question, Cancel") << 33 << MsgBoxCancel << MsgBoxCancel
+                                      << int(QMessageBox::Question) << okCancel;
+    QTest::newRow("question, closed") << 33 << 0 << MsgBoxCancel
+                                      << int(QMessageBox::Question) << okCancel;
+}
+
+void TestUi::msgBoxReal()
+{
+    QFETCH(int, style);
+    QFETCH(int, press);
+    QFETCH(int, answer);
+    QFETCH(int, icon);
+    QFETCH(QStringList, buttons);
+
+    QWidget window;
+    window.resize(200, 100);
+    auto* child = new QWidget(&window);
+    QVERIFY(Activate(&window));
+    // Markup in a prompt (a typed file name) is shown as it is.
+    const QString prompt = QStringLiteral("ファイル名「<b>点</b>」で、保存しました");
+    MsgBoxAnswerer answerer(press);
+    const int result = MsgBox(child, prompt, style, QStringLiteral("保存完了！"));
+    QVERIFY(answerer.Answered());
+    QCOMPARE(result, answer);
+    QCOMPARE(answerer.Prompt(), prompt);
+    QCOMPARE(answerer.Title(), QStringLiteral("保存完了！"));
+    QCOMPARE(int(answerer.Icon()), icon);
+    QCOMPARE(answerer.Buttons(), buttons);
+    QTRY_VERIFY(window.isActiveWindow());
+}
+
+void TestUi::fontsAndIcon()
+{
+    const QString family = QString::fromUtf16(JapaneseFamily);
+    QCOMPARE(QApplication::font().family(), family);
+    QCOMPARE(QApplication::font().pointSizeF(), 9.0);
+    QCOMPARE(QFont::substitute(family).toLower(), QStringLiteral("ipapgothic"));
+    const QFont font = JapaneseFont(9.75, true);
+    QCOMPARE(font.pointSizeF(), 9.75);
+    QVERIFY(font.bold());
+    // The substitute is really installed and picked.
+    QCOMPARE(QFontInfo(font).family(), QStringLiteral("IPAPGothic"));
+
+    const QIcon icon = AppIcon();
+    QVERIFY(!icon.isNull());
+    for (const int side : {16, 32, 128})
+        QVERIFY2(icon.availableSizes().contains(QSize(side, side)), qPrintable(QString::number(side)));
+    const QImage image = icon.pixmap(QSize(32, 32), 1.0).toImage();
+    QCOMPARE(image.size(), QSize(32, 32));
+    QVERIFY(image.pixelColor(0, 0).alpha() == 0); // transparent corner
+    QCOMPARE(image.pixelColor(3, 3), QColor(Qt::white)); // paper
+}
+
+void TestUi::fixedClientSize()
+{
+    QMainWindow window;
+    window.menuBar()->addMenu(QStringLiteral("ファイル"));
+    window.setCentralWidget(new QWidget);
+    SetFixedClientSize(&window, 3960, 2430);
+    MoveWindowTwips(&window, 1500, 1500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.centralWidget()->size(), QSize(264, 162));
+    const int menuHeight = window.menuBar()->height();
+    QVERIFY(menuHeight > 0);
+    QCOMPARE(window.size(), QSize(264, 162 + menuHeight));
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    QCOMPARE(window.pos(), QPoint(100, 100));
+    const Qt::WindowFlags flags = window.windowFlags();
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+
+    // A new height applies at once, and the window stays shown.
+    SetFixedClientSize(&window, 3960, 5400);
+    QCOMPARE(window.centralWidget()->size(), QSize(264, 360));
+    QCOMPARE(window.size(), QSize(264, 360 + menuHeight));
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+
+    // A plain window is its own client area.
+    QWidget plain;
+    SetFixedClientSize(&plain, 1500, 750);
+    QCOMPARE(plain.size(), QSize(100, 50));
+    QCOMPARE(plain.minimumSize(), plain.maximumSize());
+}
+
+void TestUi::factories()
+{
+    QWidget window;
+    QButtonGroup group;
+    QRadioButton* a = MakeOption(&window, &group, QStringLiteral("1"), 120, 150, 600, 300);
+    QRadioButton* b = MakeOption(&window, &group, QStringLiteral("2"), 120, 450, 600, 300);
+    QCOMPARE(a->geometry(), QRect(8, 10, 40, 20));
+    QCOMPARE(b->accessibleName(), QStringLiteral("2"));
+    a->setChecked(true);
+    b->setChecked(true);
+    QVERIFY(!a->isChecked());
+    QCOMPARE(group.checkedButton(), b);
+    QPushButton* button = MakeButton(&window, QStringLiteral("軸を書く"), 150, 1500, 1215, 495);
+    QCOMPARE(button->geometry(), QRect(10, 100, 81, 33));
+    QCOMPARE(button->text(), QStringLiteral("軸を書く"));
+    QCOMPARE(button->focusPolicy(), Qt::StrongFocus);
+    SetBackColor(&window, QColor(0xC0, 0xC0, 0xC0));
+    QVERIFY(window.autoFillBackground());
+    QCOMPARE(window.palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
+}
+
+void TestUi::staticLine()
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto* line = new StaticLine(&window, QPointF(120, 2520), QPointF(3840, 2520), 2);
+    QCOMPARE(line->geometry(), QRect(8, 168, 250, 2));
+    QVERIFY(line->testAttribute(Qt::WA_TransparentForMouseEvents));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage shot = window.grab().toImage();
+    const qreal dpr = window.devicePixelRatioF();
+    QCOMPARE(shot.pixelColor(QPoint(100, 168) * dpr), QColor(Qt::black));
+    QCOMPARE(shot.pixelColor(QPoint(100, 169) * dpr), QColor(Qt::black));
+    QVERIFY(shot.pixelColor(QPoint(100, 170) * dpr) != QColor(Qt::black));
+}
+
+QTEST_MAIN(TestUi)
+#include "test_ui.moc"

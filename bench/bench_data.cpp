@@ -1,0 +1,133 @@
+// Point data against the standard library and raw file I/O.
+
+#include "data/numbertext.h"
+#include "data/pointfile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <charconv>
+#include <string>
+#include <vector>
+
+using namespace vantile;
+
+namespace {
+
+// Texts as the program meets them: typed cells and the numbers it writes.
+const std::array<const char*, 8> NumberTexts = {
+    "2.5", "-1.25", "3.14159265", "1.234568E+07", "0.333333333333333", "100", "2.5E-05", "12.5"};
+
+const std::array<double, 8> Doubles = {2.5, -1.25, 3.14159265, 1.0 / 3, 100.0, 2.5e-5, 123456.789, 1e20};
+
+void ParseLeadingNumberOurs(benchmark::State& state)
+{
+    std::vector<QString> texts;
+    for (const char* text : NumberTexts)
+        texts.push_back(QString::fromLatin1(text));
+    for (auto _ : state) {
+        for (const QString& text : texts)
+            benchmark::DoNotOptimize(ParseLeadingNumber(text));
+    }
+}
+
+void ParseLeadingNumberBaseline(benchmark::State& state)
+{
+    std::vector<std::string> texts(NumberTexts.begin(), NumberTexts.end());
+    for (auto _ : state) {
+        for (const std::string& text : texts) {
+            double value = 0.0;
+            std::from_chars(text.data(), text.data() + text.size(), value);
+            benchmark::DoNotOptimize(value);
+        }
+    }
+}
+
+void NumberTextOurs(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (const double value : Doubles)
+            benchmark::DoNotOptimize(NumberText(value));
+    }
+}
+
+// The same 15 significant digits, into a buffer, without our shaping of the text.
+void NumberTextBaseline(benchmark::State& state)
+{
+    char buffer[64];
+    for (auto _ : state) {
+        for (const double value : Doubles) {
+            const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                              std::chars_format::general, 15);
+            benchmark::DoNotOptimize(result.ptr);
+            benchmark::ClobberMemory();
+        }
+    }
+}
+
+PointTable FullTable()
+{
+    PointTable table;
+    for (int row = 0; row < PointTable::RowCount; ++row) {
+        [[maybe_unused]] const bool ok = table.SetRow(
+            row, PointRow{QStringLiteral("点%1").arg(row), row * 1.25 - 40.0, static_cast<float>(row) / 3});
+    }
+    [[maybe_unused]] const bool ok = table.SetLastRow(PointTable::MaxRow);
+    return table;
+}
+
+void PointFileOurs(benchmark::State& state)
+{
+    QTemporaryDir temporary;
+    const QDir dir(temporary.path());
+    const PointTable table = FullTable();
+    for (auto _ : state) {
+        const FileResult written = WritePointFile(table, QStringLiteral("point"), dir);
+        const ParseResult read = LoadPointFile(QStringLiteral("point.kq"), dir);
+        if (!written.ok() || !read.ok() || read.records.size() != PointTable::RowCount) {
+            state.SkipWithError("the point file did not round-trip");
+            break;
+        }
+        benchmark::DoNotOptimize(read.records.data());
+    }
+}
+
+// Writes and reads back the same bytes with plain system calls.
+void PointFileBaseline(benchmark::State& state)
+{
+    QTemporaryDir temporary;
+    const QByteArray path = QFile::encodeName(QDir(temporary.path()).filePath("point.kq"));
+    const QByteArray bytes = SerializePointFile(FullTable()).bytes;
+    std::vector<char> buffer(static_cast<std::size_t>(bytes.size()) + 1);
+    for (auto _ : state) {
+        const int out = open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        const bool wrote = out >= 0 && write(out, bytes.constData(), static_cast<std::size_t>(bytes.size())) == bytes.size();
+        if (out >= 0)
+            close(out);
+        const int in = open(path.constData(), O_RDONLY | O_CLOEXEC);
+        const ssize_t got = in >= 0 ? read(in, buffer.data(), buffer.size()) : -1;
+        if (in >= 0)
+            close(in);
+        if (!wrote || got != bytes.size()) {
+            state.SkipWithError("raw write and read failed");
+            break;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+}
+
+} // namespace
+
+BENCHMARK(ParseLeadingNumberOurs)->Name("ParseLeadingNumber/ours");
+BENCHMARK(ParseLeadingNumberBaseline)->Name("ParseLeadingNumber/baseline");
+BENCHMARK(NumberTextOurs)->Name("NumberText/ours");
+BENCHMARK(NumberTextBaseline)->Name("NumberText/baseline");
+BENCHMARK(PointFileOurs)->Name("PointFile101/ours");
+BENCHMARK(PointFileBaseline)->Name("PointFile101/baseline");

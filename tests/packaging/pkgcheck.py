@@ -1,0 +1,129 @@
+"""What an installed copy of the program must look like, wherever it was installed."""
+
+import os
+import shutil
+import stat
+import struct
+import subprocess
+
+ICON_SIZES = (16, 32, 128)
+
+# Paths below the installation prefix; nothing else may be installed.
+EXPECTED_FILES = {
+    "bin/vantile",
+    "share/applications/vantile.desktop",
+    *(f"share/icons/hicolor/{n}x{n}/apps/vantile.png" for n in ICON_SIZES),
+}
+
+DESKTOP_KEYS = {
+    "Type": "Application",
+    "Name": "Vantile -グラフ用紙",
+    "Exec": "vantile",
+    "Icon": "vantile",
+    "Terminal": "false",
+    "Categories": "Education;Math;",
+}
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def fresh(path):
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    return path
+
+
+def files_under(root):
+    """Relative paths of every non-directory entry below root."""
+    found = set()
+    for dirpath, _, names in os.walk(root):
+        for name in names:
+            found.add(os.path.relpath(os.path.join(dirpath, name), root))
+    return found
+
+
+def check_tree(root, prefix):
+    """Exactly the expected files exist below root, all of them under root/prefix."""
+    prefix = prefix.strip("/")
+    expected = {os.path.join(prefix, f) if prefix else f for f in EXPECTED_FILES}
+    found = files_under(root)
+    check(found == expected,
+          f"installed files differ: missing {sorted(expected - found)}, "
+          f"unexpected {sorted(found - expected)}")
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    check(head[:8] == b"\x89PNG\r\n\x1a\n" and head[12:16] == b"IHDR", f"{path} is not a PNG")
+    return struct.unpack(">II", head[16:24])
+
+
+def parse_desktop(path):
+    """The [Desktop Entry] group as a dict; fails on lines a desktop file may not hold."""
+    with open(path, "rb") as f:
+        raw = f.read()
+    try:
+        text = raw.decode("utf-8")
+    except UnicodeDecodeError as error:
+        raise Failure(f"{path} is not UTF-8: {error}") from None
+    check(text.endswith("\n"), f"{path} does not end with a newline")
+    group, entry = None, {}
+    for number, line in enumerate(text.split("\n")[:-1], 1):
+        if not line or line.startswith("#"):
+            continue
+        if line.startswith("[") and line.endswith("]"):
+            check(group is not None or line == "[Desktop Entry]",
+                  f"{path}:{number}: the first group must be [Desktop Entry]")
+            group = line[1:-1]
+            continue
+        check(group is not None, f"{path}:{number}: key before the first group")
+        check("=" in line, f"{path}:{number}: not a key=value line: {line!r}")
+        key, value = line.split("=", 1)
+        check(key == key.strip() and key, f"{path}:{number}: bad key {key!r}")
+        if group == "Desktop Entry":
+            check(key not in entry, f"{path}:{number}: {key} given twice")
+            entry[key] = value
+    return entry
+
+
+def check_desktop(path):
+    entry = parse_desktop(path)
+    for key, value in DESKTOP_KEYS.items():
+        check(entry.get(key) == value,
+              f"desktop entry {key}: expected {value!r}, found {entry.get(key)!r}")
+    validator = shutil.which("desktop-file-validate")
+    if validator:
+        result = subprocess.run([validator, path], capture_output=True, text=True, timeout=30)
+        check(result.returncode == 0 and not result.stdout.strip(),
+              f"desktop-file-validate: {result.stdout}{result.stderr}")
+    else:
+        print("desktop-file-validate not installed; checked the entry by hand only")
+
+
+def check_install(root, prefix):
+    """The whole installation below root/prefix: files, modes, icons and the desktop entry."""
+    check_tree(root, prefix)
+    base = os.path.join(root, prefix.strip("/"))
+    binary = os.path.join(base, "bin/vantile")
+    mode = os.stat(binary).st_mode
+    check(stat.S_ISREG(mode) and mode & 0o111 == 0o111, f"{binary} is not executable by all")
+    with open(binary, "rb") as f:
+        check(f.read(4) == b"\x7fELF", f"{binary} is not an ELF program")
+    for n in ICON_SIZES:
+        icon = os.path.join(base, f"share/icons/hicolor/{n}x{n}/apps/vantile.png")
+        check(png_size(icon) == (n, n), f"{icon} is {png_size(icon)}, expected {n}x{n}")
+    for rel in EXPECTED_FILES - {"bin/vantile"}:
+        mode = os.stat(os.path.join(base, rel)).st_mode
+        check(mode & 0o444 == 0o444 and not mode & 0o111,
+              f"{rel} has mode {oct(mode & 0o777)}; data files are 0644")
+    check_desktop(os.path.join(base, "share/applications/vantile.desktop"))
+    # The entry starts the program by its name, so it must be what bin/ holds.
+    check(os.path.basename(binary) == DESKTOP_KEYS["Exec"], "Exec does not name bin/vantile")

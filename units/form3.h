@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QPushButton;
+
+namespace vantile {
+
+class Label;
+class TextBox;
+
+/// The unit names dialog: OK copies the two typed names into the main window's
+/// unit captions. OK and Cancel only hide it; the close box discards it.
+class Form3 : public QWidget {
+    Q_OBJECT
+public:
+    /// verticalUnit and horizontalUnit are the main window's two unit captions; the
+    /// dialog only writes them, and copes with their being destroyed first.
+    explicit Form3(Label* verticalUnit, Label* horizontalUnit, QWidget* parent = nullptr);
+
+    TextBox* Text1() const { return m_text1; }
+    TextBox* Text2() const { return m_text2; }
+    QPushButton* Command1() const { return m_command1; }
+    QPushButton* Command2() const { return m_command2; }
+    vantile::Label* Label1() const { return m_label1; }
+    vantile::Label* Label2() const { return m_label2; }
+    vantile::Label* Label3() const { return m_label3; }
+
+private:
+    void Command1_Click();
+    void Command2_Click();
+    void Text1_KeyPress(int key);
+    void Text2_KeyPress(int key);
+
+    void BuildControls();
+    void SetTabOrder();
+
+    QPointer<vantile::Label> m_verticalUnit;
+    QPointer<vantile::Label> m_horizontalUnit;
+    vantile::Label* m_label3 = nullptr;
+    vantile::Label* m_label1 = nullptr;
+    TextBox* m_text1 = nullptr;
+    vantile::Label* m_label2 = nullptr;
+    TextBox* m_text2 = nullptr;
+    QPushButton* m_command1 = nullptr;
+    QPushButton* m_command2 = nullptr;
+};
+
+} // namespace vantile

@@ -5,7 +5,9 @@
 #include "data/pointtable.h"
 #include "graph/form1.h"
 #include "table/form2.h"
+#include "ui/label.h"
 #include "ui/textbox.h"
+#include "units/form3.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -16,6 +18,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -92,81 +95,137 @@ QStringList MenuNames(QMainWindow* window)
     return names;
 }
 
-template <typename T>
-T* Child(QWidget* window, const QString& objectName)
-{
-    return window->findChild<T*>(objectName);
-}
+/// One of the program's windows, with what it needs around it.
+struct Fixture {
+    explicit Fixture(const QString& which)
+    {
+        if (which == QLatin1String("table")) {
+            window.reset(new Form2(table));
+        } else if (which == QLatin1String("units")) {
+            // The dialog writes two captions of the main window; stand-ins will do.
+            captions.reset(new QWidget);
+            window.reset(new Form3(new Label(captions.get()), new Label(captions.get())));
+        }
+    }
+
+    PointTable table;
+    std::unique_ptr<QWidget> captions;
+    std::unique_ptr<QWidget> window;
+};
 
 } // namespace
 
 class TestA11y : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void tableNames_data();
-    void tableNames();
-    void tableEveryControlNamed();
-    void tableMenu();
+    void names_data();
+    void names();
+    void everyControlNamed_data();
+    void everyControlNamed();
+    void menus_data();
+    void menus();
     void tableCellNamesFollowNoScroll();
+    void sweepFindsNamelessControls();
 };
 
-void TestA11y::tableNames_data()
+void TestA11y::names_data()
 {
+    QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("objectName");
     QTest::addColumn<QString>("expected");
 
+    // The point table window.
+    const QString t = QStringLiteral("table");
+
     for (int r = 0; r < 5; ++r) {
         const QString n = QString::number(r + 1);
-        QTest::addRow("name cell %d", r + 1) << QStringLiteral("Pname(%1)").arg(r)
+        QTest::addRow("table: name cell %d", r + 1) << t << QStringLiteral("Pname(%1)").arg(r)
                                              << QStringLiteral("点の名前 ") + n;
-        QTest::addRow("x cell %d", r + 1) << QStringLiteral("Xbar(%1)").arg(r)
+        QTest::addRow("table: x cell %d", r + 1) << t << QStringLiteral("Xbar(%1)").arg(r)
                                           << QStringLiteral("横軸の座標 ") + n;
-        QTest::addRow("y cell %d", r + 1) << QStringLiteral("Ybar(%1)").arg(r)
+        QTest::addRow("table: y cell %d", r + 1) << t << QStringLiteral("Ybar(%1)").arg(r)
                                           << QStringLiteral("縦軸の座標 ") + n;
     }
-    QTest::newRow("name heading") << "Label1" << QStringLiteral("点の名前");
-    QTest::newRow("x heading") << "Label17" << QStringLiteral("横軸の座標");
-    QTest::newRow("y heading") << "Label18" << QStringLiteral("縦軸の座標");
-    QTest::newRow("scroll bar") << "VScroll1" << QStringLiteral("表示する行の位置");
-    QTest::newRow("data name label") << "Label19" << QStringLiteral("保存するデータの名前");
-    QTest::newRow("data name box") << "Text1" << QStringLiteral("保存するデータの名前");
-    QTest::newRow("save button") << "Command1" << QStringLiteral("データを保存する");
-    QTest::newRow("load button") << "Command2" << QStringLiteral("データを読み出す");
-    QTest::newRow("file list") << "File1" << QStringLiteral("読み出すファイルの一覧");
+    QTest::newRow("table: name heading") << t << "Label1" << QStringLiteral("点の名前");
+    QTest::newRow("table: x heading") << t << "Label17" << QStringLiteral("横軸の座標");
+    QTest::newRow("table: y heading") << t << "Label18" << QStringLiteral("縦軸の座標");
+    QTest::newRow("table: scroll bar") << t << "VScroll1" << QStringLiteral("表示する行の位置");
+    QTest::newRow("table: data name label") << t << "Label19" << QStringLiteral("保存するデータの名前");
+    QTest::newRow("table: data name box") << t << "Text1" << QStringLiteral("保存するデータの名前");
+    QTest::newRow("table: save button") << t << "Command1" << QStringLiteral("データを保存する");
+    QTest::newRow("table: load button") << t << "Command2" << QStringLiteral("データを読み出す");
+    QTest::newRow("table: file list") << t << "File1" << QStringLiteral("読み出すファイルの一覧");
+
+    // The unit names dialog.
+    const QString u = QStringLiteral("units");
+    QTest::newRow("units: instructions")
+        << u << "Label3"
+        << QStringLiteral("縦軸、横軸の単位の読みを変更します") + QString(10, QChar(0x3000))
+               + QStringLiteral("下のボックスに読みを入れてＯＫボタンを押してください");
+    QTest::newRow("units: vertical heading") << u << "Label1" << QStringLiteral("●縦軸の単位");
+    QTest::newRow("units: vertical box") << u << "Text1" << QStringLiteral("縦軸の単位");
+    QTest::newRow("units: horizontal heading") << u << "Label2" << QStringLiteral("●横軸の単位");
+    QTest::newRow("units: horizontal box") << u << "Text2" << QStringLiteral("横軸の単位");
+    QTest::newRow("units: OK") << u << "Command1" << QStringLiteral("OK");
+    QTest::newRow("units: Cancel") << u << "Command2" << QStringLiteral("Cancel");
 }
 
-void TestA11y::tableNames()
+void TestA11y::names()
 {
+    QFETCH(QString, window);
     QFETCH(QString, objectName);
     QFETCH(QString, expected);
 
-    PointTable table;
-    auto* form2 = new Form2(table);
-    std::unique_ptr<Form2> owner(form2);
-    QWidget* widget = Child<QWidget>(form2, objectName);
-    QVERIFY2(widget, qPrintable(objectName + QStringLiteral(" not found")));
-    QCOMPARE(AccessibleName(widget), expected);
+    Fixture f(window);
+    QVERIFY(f.window);
+    const auto found = f.window->findChildren<QWidget*>(objectName);
+    QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("%1 controls named %2")
+                                               .arg(found.size())
+                                               .arg(objectName)));
+    QCOMPARE(AccessibleName(found.first()), expected);
 }
 
-void TestA11y::tableEveryControlNamed()
+void TestA11y::everyControlNamed_data()
 {
-    PointTable table;
-    std::unique_ptr<Form2> form2(new Form2(table));
+    QTest::addColumn<QString>("window");
+    QTest::newRow("point table window") << QStringLiteral("table");
+    QTest::newRow("unit names dialog") << QStringLiteral("units");
+}
+
+void TestA11y::everyControlNamed()
+{
+    QFETCH(QString, window);
+
+    Fixture f(window);
+    QVERIFY(f.window);
     // The save/load area too: expanded, so that what is hidden at first is in the sweep.
-    form2->Menu2()->trigger();
-    form2->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form2.get()));
-    const QStringList missing = Unnamed(form2.get());
+    if (auto* form2 = qobject_cast<Form2*>(f.window.get()))
+        form2->Menu2()->trigger();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    const QStringList missing = Unnamed(f.window.get());
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
 }
 
-void TestA11y::tableMenu()
+void TestA11y::menus_data()
 {
-    PointTable table;
-    std::unique_ptr<Form2> form2(new Form2(table));
-    QCOMPARE(MenuNames(form2.get()),
-             (QStringList{QStringLiteral("メニュー"), QStringLiteral("  座標データのクリア"),
-                          QStringLiteral("  データのセーブ・ロード")}));
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("point table window")
+        << QStringLiteral("table")
+        << QStringList{QStringLiteral("メニュー"), QStringLiteral("  座標データのクリア"),
+                       QStringLiteral("  データのセーブ・ロード")};
+}
+
+void TestA11y::menus()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, expected);
+
+    Fixture f(window);
+    auto* main = qobject_cast<QMainWindow*>(f.window.get());
+    QVERIFY(main);
+    QCOMPARE(MenuNames(main), expected);
 }
 
 void TestA11y::tableCellNamesFollowNoScroll()
@@ -174,7 +233,7 @@ void TestA11y::tableCellNamesFollowNoScroll()
     // The names count screen rows, which is what a user hears and sees; scrolling the table
     // under them must not rename the cells or leave two cells with one name.
     PointTable table;
-    std::unique_ptr<Form2> form2(new Form2(table));
+    auto form2 = std::make_unique<Form2>(table);
     form2->SetScrollValue(37);
     QStringList names;
     for (int r = 0; r < 5; ++r)
@@ -184,6 +243,21 @@ void TestA11y::tableCellNamesFollowNoScroll()
     QCOMPARE(names.at(0), QStringLiteral("点の名前 1"));
     QCOMPARE(names.at(14), QStringLiteral("縦軸の座標 5"));
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 15);
+}
+
+void TestA11y::sweepFindsNamelessControls()
+{
+    // The sweep itself must see through to a box or button nobody named.
+    QWidget window;
+    auto* named = new QLineEdit(&window);
+    named->setObjectName(QStringLiteral("named"));
+    named->setAccessibleName(QStringLiteral("名前"));
+    (new QLineEdit(&window))->setObjectName(QStringLiteral("bare"));
+    auto* blank = new QPushButton(&window);
+    blank->setObjectName(QStringLiteral("blank"));
+    QCOMPARE(Unnamed(&window),
+             (QStringList{QStringLiteral("QLineEdit \"bare\""),
+                          QStringLiteral("QPushButton \"blank\"")}));
 }
 
 QTEST_MAIN(TestA11y)

@@ -22,8 +22,11 @@ def run(argv, timeout=120, **kwargs):
 
 
 def build_deb(cpack, build_dir, out):
+    # CPack runs the build tool once more (its preinstall step); under `make test` it must not
+    # inherit the outer make's job server, whose descriptors are closed by then.
+    env = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL")}
     run([cpack, "-G", "DEB", "--config", os.path.join(build_dir, "CPackConfig.cmake"),
-         "-B", out], timeout=240)
+         "-B", out], timeout=240, env=env)
     debs = glob.glob(os.path.join(out, "*.deb"))
     check(len(debs) == 1, f"expected one .deb in {out}, found {debs}")
     return debs[0]

@@ -1,12 +1,400 @@
 #include "form1.h"
 
+#include "data/numbertext.h"
 #include "data/pointtable.h"
+#include "table/form2.h"
+#include "ui/controls.h"
+#include "ui/focustracker.h"
+#include "ui/label.h"
+#include "ui/paper.h"
+#include "ui/textbox.h"
+#include "ui/twips.h"
+#ifdef VANTILE_HAVE_UNITS
+#include "units/form3.h"
+#endif
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
 
 namespace vantile {
 
+namespace {
+
+constexpr double ClientWidth = 8115;
+constexpr double ClientHeight = 7140;
+constexpr double PaperSide = 6135;
+
+const QColor White(255, 255, 255);
+const QColor HeadingGrey(224, 224, 224);
+const QColor PopupGreen(192, 255, 192);
+
+Label* MakeLabel(QWidget* parent, const QString& objectName, const QString& caption,
+                 double left, double top, double width, double height, const QColor& back)
+{
+    auto* label = new Label(parent);
+    label->setObjectName(objectName);
+    PlaceTwips(label, left, top, width, height);
+    label->SetCaption(caption);
+    label->SetBackColor(back);
+    return label;
+}
+
+QPushButton* MakeCommand(QWidget* parent, const QString& objectName, const QString& caption,
+                         double top)
+{
+    QPushButton* button = MakeButton(parent, caption, 6480, top, 1455, 495);
+    button->setObjectName(objectName);
+    return button;
+}
+
+TextBox* MakePerTickBox(QWidget* parent, const QString& objectName, const QString& accessibleName,
+                        double left)
+{
+    auto* box = new TextBox(parent);
+    box->setObjectName(objectName);
+    box->setAccessibleName(accessibleName);
+    box->setFont(JapaneseFont(12, true));
+    PlaceTwips(box, left, 6600, 975, 390);
+    return box;
+}
+
+// A window closed with its close box is deleted later; until then it is no longer open.
+bool IsOpen(const QWidget* window)
+{
+    return window && window->testAttribute(Qt::WA_DeleteOnClose);
+}
+
+} // namespace
+
 Form1::Form1(PointTable& table, QWidget* parent) : QMainWindow(parent), m_table(table)
 {
+    setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vantile -グラフ用紙"));
+    setWindowIcon(AppIcon());
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("Form1Client"));
+    setCentralWidget(client);
+
+    m_tracker = new FocusTracker(this);
+    BuildPaper(client);
+    BuildCommands(client);
+    BuildPerTickRow(client);
+    BuildMenu();
+    SetTabOrder();
+    SetFixedClientSize(this, ClientWidth, ClientHeight);
+
+    Form_Load();
+    m_picture1->setFocus();
+}
+
+Form1::~Form1()
+{
+    // The other windows have no owner; they must not outlive the window that opened them
+    // and the table they were given.
+    delete m_form2.data();
+    delete m_form3.data();
+}
+
+Label* Form1::PointLabel(int index) const
+{
+    return m_pointLabel->Member(index);
+}
+
+Form2* Form1::PointTableWindow() const
+{
+    return m_form2;
+}
+
+QWidget* Form1::UnitNamesDialog() const
+{
+    return m_form3;
+}
+
+QPoint Form1::PaperPixels(double left, double top)
+{
+    return QPoint(TwipsToPixels(left) + Paper::FramePixels,
+                  TwipsToPixels(top) + Paper::FramePixels);
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    bool cancel = false;
+    Form_Unload(cancel);
+    if (cancel)
+        event->ignore();
+    else
+        event->accept();
+}
+
+void Form1::Form_Load()
+{
+    ApplyViewDefaults(m_view);
+    m_text1->setText(QStringLiteral("1.0"));
+    m_text2->setText(QStringLiteral("1.0"));
+    LoadPointLabels();
+    MoveWindowTwips(this, 100, 100);
+}
+
+void Form1::Form_Unload(bool& cancel)
+{
+    Quit();
+    cancel = false;
+}
+
+void Form1::Command1_Click()
+{
+    m_picture1->Clear();
+    m_picture1->SetPenWidth(2);
+    const double w = m_picture1->OuterWidth();
+    const double h = m_picture1->OuterHeight();
+    for (const Segment& s : AxesSegments(m_view, w, h))
+        m_picture1->Line(QPointF(s.x1, s.y1), QPointF(s.x2, s.y2));
+    Label* origin = PointLabel(0);
+    const LabelCorner corner = OriginLabelCorner(m_view);
+    MoveOnPaper(origin, corner.left, corner.top);
+    origin->SetCaption(QString::number(origin->Index()));
+}
+
+void Form1::Command2_Click()
+{
+    m_picture1->SetPenWidth(1);
+    const double w = m_picture1->OuterWidth();
+    const double h = m_picture1->OuterHeight();
+    for (const Segment& s : GridSegments(m_view, w, h))
+        m_picture1->Line(QPointF(s.x1, s.y1), QPointF(s.x2, s.y2));
+}
+
+void Form1::Command3_Click()
+{
+    ZoomStep(m_view, m_text1->text(), m_text2->text());
+    Command1_Click();
+    Command2_Click();
+}
+
+void Form1::Command4_Click()
+{
+    if (!IsOpen(m_form2))
+        m_form2 = new Form2(m_table);
+    m_form2->show();
+    m_form2->raise();
+    m_form2->activateWindow();
+}
+
+void Form1::Command5_Click()
+{
+    m_picture1->SetPenWidth(3);
+    const int last = m_table.LastRowInUse();
+    for (int r = 0; r <= last; ++r) {
+        const std::optional<PointRow> row = m_table.Row(r);
+        if (!row)
+            continue;
+        const PaperPosition at = MapToPaper(m_view, row->x.value_or(0.0), row->y);
+        // A point off every paper is left out: neither its dot nor its label can show it.
+        if (!at.usable || !Paper::Accepts(QPointF(at.x, at.y)))
+            continue;
+        m_picture1->Dot(QPointF(at.x, at.y));
+        // Row 100 has no label of its own.
+        if (r >= PointLabelCount)
+            continue;
+        Label* label = PointLabel(r + 1);
+        MoveOnPaper(label, at.labelLeft, at.labelTop);
+        label->SetCaption(row->name);
+    }
+}
+
+void Form1::Option1_Click()
+{
+    ShowPointLabels(true);
+}
+
+void Form1::Option2_Click()
+{
+    ShowPointLabels(false);
+}
+
+void Form1::Picture1_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, float x, float y)
+{
+    MoveOrigin(m_view, x, y);
+    Command1_Click();
+    Command2_Click();
+}
+
+void Form1::Picture1_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, float x, float y)
+{
+    RecordPointer(m_view, x, y);
+    m_popuplabel->hide();
+}
+
+void Form1::PointLabel_MouseMove(int index, Qt::MouseButtons, Qt::KeyboardModifiers, float,
+                                 float)
+{
+    MoveOnPaper(m_popuplabel, m_view.MouseX.value_or(0.0f), m_view.MouseY);
+    m_popuplabel->SetCaption(PopupCaption(index, m_table));
+    m_popuplabel->show();
+    // Point labels are created after the popup; it must not hide behind them.
+    m_popuplabel->raise();
+}
+
+void Form1::Text1_LostFocus(int)
+{
+    RecomputeScaleX(m_view, m_text1->text());
+}
+
+void Form1::Text2_LostFocus(int)
+{
+    RecomputeScaleY(m_view, m_text2->text());
+}
+
+void Form1::menu1_Click()
+{
+#ifdef VANTILE_HAVE_UNITS
+    if (!IsOpen(m_form3))
+        m_form3 = new Form3(m_label2, m_label4);
+    m_form3->show();
+    m_form3->raise();
+    m_form3->activateWindow();
+#endif
+}
+
+void Form1::menuend_Click()
+{
+    Quit();
+}
+
+void Form1::BuildPaper(QWidget* client)
+{
+    m_picture1 = new Paper(client);
+    m_picture1->setObjectName(QStringLiteral("Picture1"));
+    m_picture1->setAccessibleName(QStringLiteral("グラフ用紙"));
+    // The paper takes the focus on a press, as a box that is left must see its lost focus.
+    m_picture1->setFocusPolicy(Qt::StrongFocus);
+    PlaceTwips(m_picture1, 120, 120, PaperSide, PaperSide);
+
+    m_popuplabel = new Label(m_picture1);
+    m_popuplabel->setObjectName(QStringLiteral("Popuplabel"));
+    m_popuplabel->setFont(JapaneseFont(12, true));
+    m_popuplabel->SetBackColor(PopupGreen);
+    m_popuplabel->setGeometry(QRect(PaperPixels(2280, 600),
+                                    QSize(TwipsToPixels(705), TwipsToPixels(240))));
+    m_popuplabel->SetAutoSize(true);
+    m_popuplabel->hide();
+
+    auto* origin = new Label(m_picture1, 0);
+    origin->setObjectName(QStringLiteral("PointLabel"));
+    origin->SetBackColor(White);
+    origin->setGeometry(QRect(PaperPixels(840, 840), QSize(TwipsToPixels(300), TwipsToPixels(180))));
+    origin->SetAutoSize(true);
+    m_pointLabel = new LabelArray(origin, this);
+
+    connect(m_picture1, &Paper::MouseDown, this, &Form1::Picture1_MouseDown);
+    connect(m_picture1, &Paper::MouseMove, this, &Form1::Picture1_MouseMove);
+    connect(m_pointLabel, &LabelArray::MouseMove, this, &Form1::PointLabel_MouseMove);
+}
+
+void Form1::BuildCommands(QWidget* client)
+{
+    m_command1 = MakeCommand(client, QStringLiteral("Command1"), QStringLiteral("軸を書く"), 480);
+    m_command2 = MakeCommand(client, QStringLiteral("Command2"), QStringLiteral("目盛りを書く"), 1080);
+    m_command3 = MakeCommand(client, QStringLiteral("Command3"), QStringLiteral("拡大する"), 2040);
+    m_command4 = MakeCommand(client, QStringLiteral("Command4"), QStringLiteral("点の設定"), 3720);
+    m_command5 = MakeCommand(client, QStringLiteral("Command5"), QStringLiteral("点を打つ"), 4440);
+
+    m_label1 = MakeLabel(client, QStringLiteral("Label1"), QStringLiteral("点の名前"), 6480, 5160,
+                         735, 255, HeadingGrey);
+    m_optionGroup = new QButtonGroup(this);
+    m_option1 = MakeOption(client, m_optionGroup, QStringLiteral("表示"), 6720, 5520, 735, 255);
+    m_option1->setObjectName(QStringLiteral("Option1"));
+    m_option2 = MakeOption(client, m_optionGroup, QStringLiteral("消去"), 6720, 5880, 735, 255);
+    m_option2->setObjectName(QStringLiteral("Option2"));
+    m_option2->setChecked(true);
+
+    connect(m_command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(m_command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(m_command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    connect(m_command4, &QPushButton::clicked, this, &Form1::Command4_Click);
+    connect(m_command5, &QPushButton::clicked, this, &Form1::Command5_Click);
+    connect(m_option1, &QRadioButton::clicked, this, &Form1::Option1_Click);
+    connect(m_option2, &QRadioButton::clicked, this, &Form1::Option2_Click);
+}
+
+void Form1::BuildPerTickRow(QWidget* client)
+{
+    m_label3 = MakeLabel(client, QStringLiteral("Label3"), QStringLiteral("一目盛り"), 120, 6360,
+                         735, 255, HeadingGrey);
+    m_label5 = MakeLabel(client, QStringLiteral("Label5"), QStringLiteral("たて"), 360, 6720, 375,
+                         255, White);
+    m_text2 = MakePerTickBox(client, QStringLiteral("Text2"), QStringLiteral("たて 一目盛り"), 840);
+    m_label2 = MakeLabel(client, QStringLiteral("Label2"), QStringLiteral("ｃｍ"), 1920, 6720,
+                         1575, 255, White);
+    m_label2->setFont(JapaneseFont(9.75, true));
+    m_label6 = MakeLabel(client, QStringLiteral("Label6"), QStringLiteral("よこ"), 3720, 6720, 375,
+                         255, White);
+    m_text1 = MakePerTickBox(client, QStringLiteral("Text1"), QStringLiteral("よこ 一目盛り"), 4200);
+    m_label4 = MakeLabel(client, QStringLiteral("Label4"), QStringLiteral("ｃｍ"), 5280, 6720,
+                         1575, 255, White);
+    m_label4->setFont(JapaneseFont(9.75, true));
+    m_label5->setBuddy(m_text2);
+    m_label6->setBuddy(m_text1);
+
+    connect(m_text1, &TextBox::LostFocus, this, &Form1::Text1_LostFocus);
+    connect(m_text2, &TextBox::LostFocus, this, &Form1::Text2_LostFocus);
+}
+
+void Form1::BuildMenu()
+{
+    m_nemu = menuBar()->addMenu(QStringLiteral("メニュー"));
+    m_nemu->setObjectName(QStringLiteral("nemu"));
+    m_menu1 = m_nemu->addAction(QStringLiteral("各種設定"));
+    m_menu1->setObjectName(QStringLiteral("menu1"));
+    QAction* bar1 = m_nemu->addSeparator();
+    bar1->setObjectName(QStringLiteral("bar1"));
+    m_menuend = m_nemu->addAction(QStringLiteral("終了"));
+    m_menuend->setObjectName(QStringLiteral("menuend"));
+    connect(m_menu1, &QAction::triggered, this, &Form1::menu1_Click);
+    connect(m_menuend, &QAction::triggered, this, &Form1::menuend_Click);
+}
+
+void Form1::SetTabOrder()
+{
+    const QWidget* order[] = {m_picture1, m_command1, m_command2, m_command3, m_command4,
+                              m_command5, m_text1,    m_option1,  m_option2,  m_text2};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+}
+
+void Form1::LoadPointLabels()
+{
+    for (int k = 1; k <= PointLabelCount; ++k)
+        m_pointLabel->Load(k);
+}
+
+void Form1::ShowPointLabels(bool visible)
+{
+    const int last = m_table.LastRowInUse();
+    for (int r = 0; r <= last && r < PointLabelCount; ++r)
+        PointLabel(r + 1)->setVisible(visible);
+}
+
+void Form1::Quit()
+{
+    if (IsOpen(m_form2))
+        m_form2->close();
+    if (IsOpen(m_form3))
+        m_form3->close();
+    close();
+    QCoreApplication::exit(0);
+}
+
+void Form1::MoveOnPaper(QWidget* widget, double left, double top)
+{
+    widget->move(PaperPixels(left, top));
 }
 
 } // namespace vantile

@@ -1,19 +1,135 @@
 #pragma once
 
+#include "graphview.h"
+
 #include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QButtonGroup;
+class QCloseEvent;
+class QMenu;
+class QPushButton;
+class QRadioButton;
 
 namespace vantile {
 
+class FocusTracker;
+class Form2;
+class Label;
+class LabelArray;
+class Paper;
 class PointTable;
+class TextBox;
 
 /// The main window: the graph paper, its commands and the menu.
 class Form1 : public QMainWindow {
     Q_OBJECT
 public:
+    /// Number of point labels after the origin label: rows 0..99 have one each.
+    static constexpr int PointLabelCount = 100;
+
+    /// Creates the window and runs its load step; the caller shows it.
     explicit Form1(PointTable& table, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    const GraphView& View() const { return m_view; }
+
+    Paper* Picture1() const { return m_picture1; }
+    /// Member k of the label array (0 is the origin label), or nullptr.
+    Label* PointLabel(int index) const;
+    LabelArray* PointLabels() const { return m_pointLabel; }
+    Label* Popuplabel() const { return m_popuplabel; }
+    QPushButton* Command1() const { return m_command1; }
+    QPushButton* Command2() const { return m_command2; }
+    QPushButton* Command3() const { return m_command3; }
+    QPushButton* Command4() const { return m_command4; }
+    QPushButton* Command5() const { return m_command5; }
+    Label* Label1() const { return m_label1; }
+    Label* Label2() const { return m_label2; }
+    Label* Label3() const { return m_label3; }
+    Label* Label4() const { return m_label4; }
+    Label* Label5() const { return m_label5; }
+    Label* Label6() const { return m_label6; }
+    QRadioButton* Option1() const { return m_option1; }
+    QRadioButton* Option2() const { return m_option2; }
+    TextBox* Text1() const { return m_text1; }
+    TextBox* Text2() const { return m_text2; }
+    QMenu* Nemu() const { return m_nemu; }
+    QAction* Menu1() const { return m_menu1; }
+    QAction* MenuEnd() const { return m_menuend; }
+    FocusTracker* Tracker() const { return m_tracker; }
+    /// The point table window while it exists.
+    Form2* PointTableWindow() const;
+    /// The unit names dialog while it exists.
+    QWidget* UnitNamesDialog() const;
+
+    /// A place in paper twips as a position in the paper widget's pixels (inside its frame).
+    static QPoint PaperPixels(double left, double top);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void Form_Load();
+    void Form_Unload(bool& cancel);
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Option1_Click();
+    void Option2_Click();
+    void Picture1_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, float x, float y);
+    void Picture1_MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, float x,
+                            float y);
+    void PointLabel_MouseMove(int index, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift,
+                              float x, float y);
+    void Text1_LostFocus(int index);
+    void Text2_LostFocus(int index);
+    void menu1_Click();
+    void menuend_Click();
+
+    void BuildPaper(QWidget* client);
+    void BuildCommands(QWidget* client);
+    void BuildPerTickRow(QWidget* client);
+    void BuildMenu();
+    void SetTabOrder();
+    /// Point labels 1..100 as copies of the origin label.
+    void LoadPointLabels();
+    /// Sets the visibility of the labels of rows 0..LastRow (rows with a label only).
+    void ShowPointLabels(bool visible);
+    /// Closes the other windows, then this one, and ends the event loop.
+    void Quit();
+    static void MoveOnPaper(QWidget* widget, double left, double top);
+
     PointTable& m_table;
+    GraphView m_view;
+    FocusTracker* m_tracker = nullptr;
+    Paper* m_picture1 = nullptr;
+    Label* m_popuplabel = nullptr;
+    LabelArray* m_pointLabel = nullptr;
+    QPushButton* m_command1 = nullptr;
+    QPushButton* m_command2 = nullptr;
+    QPushButton* m_command3 = nullptr;
+    QPushButton* m_command4 = nullptr;
+    QPushButton* m_command5 = nullptr;
+    Label* m_label1 = nullptr;
+    QButtonGroup* m_optionGroup = nullptr;
+    QRadioButton* m_option1 = nullptr;
+    QRadioButton* m_option2 = nullptr;
+    Label* m_label3 = nullptr;
+    Label* m_label5 = nullptr;
+    TextBox* m_text2 = nullptr;
+    Label* m_label2 = nullptr;
+    Label* m_label6 = nullptr;
+    TextBox* m_text1 = nullptr;
+    Label* m_label4 = nullptr;
+    QMenu* m_nemu = nullptr;
+    QAction* m_menu1 = nullptr;
+    QAction* m_menuend = nullptr;
+    QPointer<Form2> m_form2;
+    QPointer<QWidget> m_form3;
 };
 
 } // namespace vantile

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <memory>
@@ -99,7 +100,9 @@ QStringList MenuNames(QMainWindow* window)
 struct Fixture {
     explicit Fixture(const QString& which)
     {
-        if (which == QLatin1String("table")) {
+        if (which == QLatin1String("main")) {
+            window.reset(new Form1(table));
+        } else if (which == QLatin1String("table")) {
             window.reset(new Form2(table));
         } else if (which == QLatin1String("units")) {
             // The dialog writes two captions of the main window; stand-ins will do.
@@ -125,6 +128,7 @@ private Q_SLOTS:
     void menus_data();
     void menus();
     void tableCellNamesFollowNoScroll();
+    void namesFollowCaptions();
     void sweepFindsNamelessControls();
 };
 
@@ -133,6 +137,25 @@ void TestA11y::names_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("objectName");
     QTest::addColumn<QString>("expected");
+
+    // The main window.
+    const QString m = QStringLiteral("main");
+    QTest::newRow("main: paper") << m << "Picture1" << QStringLiteral("グラフ用紙");
+    QTest::newRow("main: axes") << m << "Command1" << QStringLiteral("軸を書く");
+    QTest::newRow("main: grid") << m << "Command2" << QStringLiteral("目盛りを書く");
+    QTest::newRow("main: zoom") << m << "Command3" << QStringLiteral("拡大する");
+    QTest::newRow("main: point settings") << m << "Command4" << QStringLiteral("点の設定");
+    QTest::newRow("main: plot") << m << "Command5" << QStringLiteral("点を打つ");
+    QTest::newRow("main: names heading") << m << "Label1" << QStringLiteral("点の名前");
+    QTest::newRow("main: show") << m << "Option1" << QStringLiteral("表示");
+    QTest::newRow("main: hide") << m << "Option2" << QStringLiteral("消去");
+    QTest::newRow("main: tick heading") << m << "Label3" << QStringLiteral("一目盛り");
+    QTest::newRow("main: vertical") << m << "Label5" << QStringLiteral("たて");
+    QTest::newRow("main: vertical tick box") << m << "Text2" << QStringLiteral("たて 一目盛り");
+    QTest::newRow("main: vertical unit") << m << "Label2" << QStringLiteral("ｃｍ");
+    QTest::newRow("main: horizontal") << m << "Label6" << QStringLiteral("よこ");
+    QTest::newRow("main: horizontal tick box") << m << "Text1" << QStringLiteral("よこ 一目盛り");
+    QTest::newRow("main: horizontal unit") << m << "Label4" << QStringLiteral("ｃｍ");
 
     // The point table window.
     const QString t = QStringLiteral("table");
@@ -188,6 +211,7 @@ void TestA11y::names()
 void TestA11y::everyControlNamed_data()
 {
     QTest::addColumn<QString>("window");
+    QTest::newRow("main window") << QStringLiteral("main");
     QTest::newRow("point table window") << QStringLiteral("table");
     QTest::newRow("unit names dialog") << QStringLiteral("units");
 }
@@ -211,6 +235,10 @@ void TestA11y::menus_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QStringList>("expected");
+    QTest::newRow("main window")
+        << QStringLiteral("main")
+        << QStringList{QStringLiteral("メニュー"), QStringLiteral("  各種設定"),
+                       QStringLiteral("  終了")};
     QTest::newRow("point table window")
         << QStringLiteral("table")
         << QStringList{QStringLiteral("メニュー"), QStringLiteral("  座標データのクリア"),
@@ -243,6 +271,38 @@ void TestA11y::tableCellNamesFollowNoScroll()
     QCOMPARE(names.at(0), QStringLiteral("点の名前 1"));
     QCOMPARE(names.at(14), QStringLiteral("縦軸の座標 5"));
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 15);
+}
+
+void TestA11y::namesFollowCaptions()
+{
+    // Captions that change while the program runs: the plotted point names and the unit
+    // captions the dialog writes. A name set once at creation would go stale here.
+    PointTable table;
+    QVERIFY(table.SetRow(0, PointRow{QStringLiteral("点A"), 1.5, 2.0f}));
+    QVERIFY(table.SetRow(1, PointRow{QStringLiteral("B"), -2.0, 0.5f}));
+    QVERIFY(table.SetLastRow(1));
+    Form1 form1(table);
+    form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form1));
+
+    QTest::mouseClick(form1.Command5(), Qt::LeftButton);
+    QTest::mouseClick(form1.Option1(), Qt::LeftButton);
+    QVERIFY(form1.PointLabel(1) && form1.PointLabel(2));
+    QVERIFY(form1.PointLabel(1)->isVisible());
+    QCOMPARE(AccessibleName(form1.PointLabel(1)), QStringLiteral("点A"));
+    QCOMPARE(AccessibleName(form1.PointLabel(2)), QStringLiteral("B"));
+    QStringList missing = Unnamed(&form1);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+
+    form1.Menu1()->trigger();
+    auto* form3 = qobject_cast<Form3*>(form1.UnitNamesDialog());
+    QVERIFY(form3);
+    form3->Text1()->setText(QStringLiteral("秒"));
+    form3->Text2()->setText(QStringLiteral("メートル"));
+    QTest::mouseClick(form3->Command1(), Qt::LeftButton);
+    QCOMPARE(form1.Label2()->text(), QStringLiteral("秒"));
+    QCOMPARE(AccessibleName(form1.Label2()), QStringLiteral("秒"));
+    QCOMPARE(AccessibleName(form1.Label4()), QStringLiteral("メートル"));
 }
 
 void TestA11y::sweepFindsNamelessControls()

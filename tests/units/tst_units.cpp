@@ -310,8 +310,7 @@ void TestUnits::ok()
     QTest::mouseClick(m_form->Command1(), Qt::LeftButton);
     QCOMPARE(m_main->vertical->Caption(), vertical);
     QCOMPARE(m_main->horizontal->Caption(), horizontal);
-    QVERIFY(m_form->isHidden());
-    QVERIFY(m_form); // hidden, not discarded
+    QVERIFY2(m_form && m_form->isHidden(), "hidden, not discarded");
     QCOMPARE(m_form->Text1()->text(), vertical);
     QCOMPARE(m_form->Text2()->text(), horizontal);
 

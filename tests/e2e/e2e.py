@@ -1,0 +1,317 @@
+#!/usr/bin/env python3
+"""End to end in a real X server: one user's session from start-up to quitting.
+
+The program is driven only by xdotool (clicks at client places computed from the twips
+layout, and typing); results are read only from screenshots and from files on disk. The
+steps build on each other, so the first failure skips the rest."""
+
+import argparse
+import os
+import sys
+import time
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import xdesk  # noqa: E402
+from xdesk import Display, Failure, Program, Workspace, check, poll, px, report  # noqa: E402
+from windows import (LOAD_QUESTION_TITLE, POPUP_GREEN, SAVED_TITLE, WHITE,  # noqa: E402
+                     MainWindow, answer_box)
+
+BLACK = (0, 0, 0)
+
+# The three points typed in, and the file they make, byte for byte (code page 932, CR LF).
+JAPANESE_NAME = "頂点ｱ"
+POINTS = [("A", "1.5", "2"), ("B", "-2", "0.5"), (JAPANESE_NAME, "-10", "-12")]
+EXPECTED_FILE = (b'"A",1.5,2\r\n'
+                 b'"B",-2,0.5\r\n'
+                 b'"\x92\xb8\x93\x5f\xb1",-10,-12\r\n')
+
+# Default view: origin (3200, 3000) twips, 100 twips per tick and per data unit.
+ORIGIN = (3200, 3000)
+TICK = 100
+BAND = (100, 6035)  # the margin band of the 6135-twip paper
+ORIGIN_LABEL = (ORIGIN[0] - 130, ORIGIN[1] + 50)
+
+
+def paper_of(x, y):
+    """Paper twips of a data point under the default view."""
+    return ORIGIN[0] + x * 100, ORIGIN[1] - y * 100
+
+
+def axes_pixels():
+    """Paper pixels the two axes cover: 2 pixels wide, from the pixel of the line on."""
+    black = set()
+    lo, hi = px(BAND[0]), px(BAND[1]) + 1
+    for along in range(lo, hi + 1):
+        for across in (0, 1):
+            black.add((along, px(ORIGIN[1]) + across))
+            black.add((px(ORIGIN[0]) + across, along))
+    return black
+
+
+def grid_pixels():
+    """Paper pixels the grid lines cover at the default spacing, 1 pixel wide."""
+    black = set()
+    lo, hi = px(BAND[0]), px(BAND[1])
+    right = (BAND[1] - ORIGIN[0]) // TICK
+    left = (ORIGIN[0] - BAND[0]) // TICK
+    lower = (BAND[1] - ORIGIN[1]) // TICK
+    upper = (ORIGIN[1] - BAND[0]) // TICK
+    check((right, left, lower, upper) == (28, 31, 30, 29), "grid counts of the default view")
+    for k in [*range(1, right + 1), *range(-left, 0)]:
+        x = px(ORIGIN[0] + k * TICK)
+        black.update((x, y) for y in range(lo, hi + 1))
+    for k in [*range(1, lower + 1), *range(-upper, 0)]:
+        y = px(ORIGIN[1] + k * TICK)
+        black.update((x, y) for x in range(lo, hi + 1))
+    return black
+
+
+def inside(point, box):
+    x, y = point
+    x0, y0, x1, y1 = box
+    return x0 <= x < x1 and y0 <= y < y1
+
+
+def compare_paper(pixels, black, allowed, what):
+    """Every paper pixel is black where `black` says and white elsewhere, except inside
+    the `allowed` boxes (labels, whose size follows their font). Returns the pixels that
+    differ inside the allowed boxes."""
+    wrong, excused = [], []
+    for point, colour in pixels.items():
+        want = BLACK if point in black else WHITE
+        if colour != want:
+            (excused if any(inside(point, box) for box in allowed) else wrong).append(point)
+    check(not wrong, f"{what}: {len(wrong)} paper pixels differ, first {sorted(wrong)[:5]} "
+                     f"(e.g. {pixels[sorted(wrong)[0]] if wrong else ''})")
+    return excused
+
+
+class Session:
+    def __init__(self, args):
+        self.args = args
+        self.workspace = Workspace()
+        self.display = Display()
+        self.folder = self.workspace.folder("session")
+        self.program = None
+        self.main = self.table = None
+        self.shots = {}
+
+    def close(self):
+        self.display.close()
+        self.workspace.remove()
+
+    def screenshot(self):
+        return self.display.screenshot()
+
+    def keep(self, name, shot, window):
+        """Saves a screenshot of one window into the screenshot folder."""
+        if not self.args.shots:
+            return
+        x, y, w, h = window.geometry()
+        shot.save(os.path.join(self.args.shots, name), crop=(x, y, w, h))
+
+    def paper(self):
+        return self.main.paper_pixels(self.screenshot())
+
+    # ------------------------------------------------------------------------- steps
+
+    def start_up(self):
+        self.program = Program(self.display, self.args.binary, self.workspace, self.folder)
+        self.main = MainWindow(self.display, self.program)
+        x, y, _, _ = self.main.geometry()
+        check((x, y) == (px(100), px(100)),
+              f"the main window maps at {x},{y}, not at (100, 100) twips = {px(100)},{px(100)}")
+        # Poll until the window has painted; a paper with any mark on it never passes.
+        poll("a blank white paper",
+             lambda: all(c == WHITE for c in self.paper().values()), timeout=10)
+        check(self.program.files() == [], f"files at start-up: {self.program.files()}")
+
+    def axes(self):
+        self.main.click_control(*self.main.COMMAND1)
+        cross = (px(ORIGIN[0]), px(ORIGIN[1]) - 10)  # on the vertical axis, above the label
+        poll("the axes", lambda: self.main.paper_pixel(self.screenshot(), *cross) == BLACK)
+        label = (px(ORIGIN_LABEL[0]), px(ORIGIN_LABEL[1]))
+        box = (label[0], label[1], label[0] + 40, label[1] + 30)
+        excused = compare_paper(self.paper(), axes_pixels(), [box], "axes")
+        # The origin label's caption 0 stands at its place, below and left of the origin.
+        check(len(excused) >= 3, "no caption of the origin label at its place")
+
+    def grid(self):
+        self.main.click_control(*self.main.COMMAND2)
+        probe = (px(ORIGIN[0] + TICK), px(1050))
+        poll("the grid", lambda: self.main.paper_pixel(self.screenshot(), *probe) == BLACK)
+        label = (px(ORIGIN_LABEL[0]), px(ORIGIN_LABEL[1]))
+        box = (label[0], label[1], label[0] + 40, label[1] + 30)
+        compare_paper(self.paper(), axes_pixels() | grid_pixels(), [box], "axes and grid")
+        self.gridded = self.paper()
+
+    def typing(self):
+        self.table = self.main.open_table()
+        # Out of the way of the paper, as a user would drag it.
+        mx, my, mw, _ = self.main.geometry()
+        self.display.move_window(self.table.wid, mx + mw + 20, my)
+        self.table.ensure_active()
+        for name, x, y in POINTS:  # the first name cell has the focus on opening
+            for text in (name, x, y):
+                self.display.type(text)
+                self.display.key("Return")
+        self.table.expand()
+        self.table.save()  # under the data name the window starts with: point
+        answer_box(self.display, self.program, SAVED_TITLE)
+        check(self.program.files() == ["point.kq"], f"folder holds {self.program.files()}")
+        data = self.program.read("point.kq")
+        check(data == EXPECTED_FILE, f"point.kq holds {data!r}, expected {EXPECTED_FILE!r}")
+        shot = self.screenshot()
+        self.typed_rows = self.table.rows_shot(shot)
+        self.keep("table.png", shot, self.table)
+
+    def plotting(self):
+        before = self.paper()
+        self.main.click_control(*self.main.COMMAND5)
+        dots = {}
+        for name, x, y in POINTS:
+            tx, ty = paper_of(float(x), float(y))
+            dots[name] = (px(tx), px(ty))
+        squares = {(cx + dx, cy + dy) for cx, cy in dots.values()
+                   for dx in (-1, 0, 1) for dy in (-1, 0, 1)}
+        poll("the dots", lambda: all(self.main.paper_pixel(self.screenshot(), *p) == BLACK
+                                     for p in squares))
+        after = self.paper()
+        changed = {p for p in after if after[p] != before[p]}
+        check(changed == {p for p in squares if before[p] != BLACK},
+              f"plotting changed {sorted(changed - squares)[:5]} beside the 3-pixel dots, "
+              f"or missed {sorted(p for p in squares if after[p] != BLACK)[:5]}")
+
+        # "表示": the names appear beside the dots, 130 twips left and 50 below each.
+        self.main.click_control(*self.main.OPTION1)
+        labels = {}
+        for name, x, y in POINTS:
+            tx, ty = paper_of(float(x), float(y))
+            labels[name] = (px(tx - 130), px(ty + 50))
+        def label_shown():
+            pixels = self.paper()
+            return pixels if all(any(pixels[p] != after[p] for p in self.near(corner, 12, 16))
+                                 for corner in labels.values()) else None
+
+        shown = poll("the point labels", label_shown)
+        # A label is white with a dark caption: it hides the grid under it, so the changes
+        # near its place start exactly at its top-left corner.
+        widths = {"A": 25, "B": 21, JAPANESE_NAME: 70}
+        for name, (lx, ly) in labels.items():
+            near = self.near((lx, ly), widths[name], 24)
+            diff = [p for p in near if shown[p] != after[p]]
+            check(diff, f"label {name}: nothing shown at {lx},{ly}")
+            check((min(x for x, _ in diff), min(y for _, y in diff)) == (lx, ly),
+                  f"label {name}: its top-left is at "
+                  f"{min(x for x, _ in diff)},{min(y for _, y in diff)}, expected {lx},{ly}")
+            ink = [p for p in diff if sum(shown[p]) < 3 * 110]
+            check(len(ink) >= 5, f"label {name}: no caption visible")
+        self.keep("main.png", self.screenshot(), self.main)
+
+    @staticmethod
+    def near(corner, width, height):
+        x0, y0 = corner
+        return [(x, y) for y in range(y0 - 3, y0 + height) for x in range(x0 - 3, x0 + width)]
+
+    def popup_pixels(self):
+        return [p for p, c in self.paper().items() if c == POPUP_GREEN]
+
+    def hover(self):
+        bare = (1500, 1500)  # twips: blank paper, away from every label
+        self.main.move_over_paper(*bare)
+        poll("no popup over the bare paper", lambda: not self.popup_pixels(), timeout=5)
+        tx, ty = paper_of(1.5, 2)
+        self.main.move_over_paper(tx - 130 + 45, ty + 50 + 75)  # inside the label of A
+        green = poll("the coordinate popup", self.popup_pixels)
+        corner = (min(x for x, _ in green), min(y for _, y in green))
+        want = (px(bare[0]), px(bare[1]))
+        check(abs(corner[0] - want[0]) <= 1 and abs(corner[1] - want[1]) <= 1,
+              f"the popup's corner is at {corner}, not at the last place over the paper {want}")
+        check(len(green) >= 100, f"the popup has only {len(green)} light-green pixels")
+        self.keep("hover.png", self.screenshot(), self.main)
+        # Elsewhere on the bare paper (the popup itself now covers the first place).
+        self.main.move_over_paper(5000, 1000)
+        poll("the popup to hide over the bare paper", lambda: not self.popup_pixels(), timeout=5)
+
+    def load(self):
+        self.table.clear()
+        poll("the cells to empty",
+             lambda: self.table.rows_shot(self.screenshot()) != self.typed_rows, timeout=5)
+        self.table.show_list()
+        self.table.open_entry(0)  # point.kq, the only file
+        answer_box(self.display, self.program, LOAD_QUESTION_TITLE)
+        poll("the file list to hide after the load",
+             lambda: not self.table.list_visible(self.screenshot()), timeout=10)
+        # Park the focus on a button, as after the save, so no caret sits in a cell.
+        self.table.show_list()
+        check(self.table.rows_shot(self.screenshot()) == self.typed_rows,
+              "the cells after the load differ from the cells as typed")
+        # The rows behind the cells: saving them again writes the same bytes.
+        os.remove(os.path.join(self.folder, "point.kq"))
+        self.table.save()
+        answer_box(self.display, self.program, SAVED_TITLE)
+        data = self.program.read("point.kq")
+        check(data == EXPECTED_FILE, f"after the load the table saves as {data!r}")
+
+    def quitting(self):
+        clicked = self.main.choose_menu(self.main.MENU_QUIT, wait_closed=False)
+        status = self.program.wait_exit(max(0.0, 2.0 - (time.monotonic() - clicked)))
+        check(status is not None, "the program still runs 2 s after 終了")
+        check(status == 0, f"the program ended with status {status}")
+        check(self.program.files() == ["point.kq"],
+              f"the folder holds {self.program.files()} after quitting")
+
+
+STEPS = [
+    ("start-up", Session.start_up),
+    ("axes", Session.axes),
+    ("grid", Session.grid),
+    ("typing-and-saving", Session.typing),
+    ("plotting", Session.plotting),
+    ("hover", Session.hover),
+    ("load", Session.load),
+    ("quitting", Session.quitting),
+]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--shots", help="folder for the screenshots")
+    for tool in xdesk.TOOLS:
+        parser.add_argument(f"--{tool.lower()}", dest=tool, default=None)
+    args = parser.parse_args()
+    xdesk.watchdog(150)
+    try:
+        xdesk.use_tools({tool: getattr(args, tool) for tool in xdesk.TOOLS})
+        session = Session(args)
+    except Failure as error:
+        report("setup", "FAIL", str(error))
+        return 1
+    failed = None
+    try:
+        for name, step in STEPS:
+            if failed:
+                report(name, "SKIP", f"after {failed} failed")
+                continue
+            try:
+                step(session)
+                report(name, "PASS")
+            except Failure as error:
+                failed = name
+                report(name, "FAIL", str(error))
+            except Exception as error:  # a broken harness step fails the test, not crashes it
+                failed = name
+                report(name, "FAIL", f"{type(error).__name__}: {error}")
+        if failed:
+            session.workspace.print_logs()
+    finally:
+        session.close()
+        xdesk.kill_all()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,350 @@
+#!/usr/bin/env python3
+"""Faults on the real program: a read-only folder, a file-size limit, kills while saving,
+and damaged point files. Each case runs the binary under an X server of its own and
+checks only what a user could see: the message boxes, the cells and the files on disk."""
+
+import argparse
+import os
+import pwd
+import random
+import resource
+import shutil
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import xdesk  # noqa: E402
+from xdesk import Display, Failure, Program, Workspace, check, never, poll  # noqa: E402
+from windows import (LOAD_FAILED_TITLE, LOAD_QUESTION_TITLE, SAVE_FAILED_TITLE,  # noqa: E402
+                     SAVED_TITLE, MainWindow, answer_box, box_open)
+
+
+def record(name, x, y):
+    """One line of a point file, bytes as the program writes them."""
+    return b'"' + name.encode("cp932") + b'",' + x + b"," + y + b"\r\n"
+
+
+GOOD = (record("A", b"1.5", b"2") + record("B", b"-2", b"0.5")
+        + record("頂点ｱ", b"3", b"-1.25"))
+
+
+class Case:
+    """What every case shares: the server, the scratch folder and the binary."""
+
+    def __init__(self, binary):
+        self.binary = binary
+        self.workspace = Workspace()
+        self.display = Display()
+
+    def close(self):
+        self.display.close()
+        self.workspace.remove()
+
+    def start(self, folder, **kwargs):
+        return Program(self.display, self.binary, self.workspace, folder, **kwargs)
+
+    def table_with_list(self, program):
+        """Opens the table window from the main window and shows the save/load area."""
+        main = MainWindow(self.display, program)
+        table = main.open_table()
+        table.expand()
+        return main, table
+
+    def load(self, program, table, index, ok=True):
+        """Reads list entry `index` through the question box."""
+        table.show_list()
+        table.open_entry(index)
+        answer_box(self.display, program, LOAD_QUESTION_TITLE)
+        if ok:
+            poll("the file list to hide after the load",
+                 lambda: not table.list_visible(self.display.screenshot()), timeout=10)
+
+
+# ----------------------------------------------------------------------------- read-only folder
+
+def as_other_user(case):
+    """argv prefix and environment to run the program without the power to ignore modes.
+
+    root may write into any folder, so as root the program runs as `nobody`; the X server
+    was started with -ac, so it needs no cookie."""
+    if os.geteuid() != 0:
+        return (), {}
+    try:
+        nobody = pwd.getpwnam("nobody")
+    except KeyError:
+        raise Failure("running as root and there is no user 'nobody' to drop to") from None
+    setpriv = shutil.which("setpriv")
+    check(setpriv, "running as root and setpriv (util-linux) is missing")
+    home = case.workspace.folder("home")
+    os.chown(home, nobody.pw_uid, nobody.pw_gid)
+    os.chmod(home, 0o700)
+    prefix = (setpriv, f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
+              "--clear-groups", "--")
+    return prefix, {"HOME": home, "XDG_RUNTIME_DIR": home}
+
+
+def read_only_folder(case):
+    folder = case.workspace.folder("read-only", mode=0o555)
+    prefix, env = as_other_user(case)
+    # The test means nothing if the program's user could write there after all.
+    touch = subprocess.run([*prefix, "touch", "probe"], cwd=folder,
+                           env=dict(os.environ, **env), capture_output=True)
+    check(touch.returncode != 0 and not os.listdir(folder),
+          "the folder is writable for the program's user; the test would prove nothing")
+
+    program = case.start(folder, argv_prefix=prefix, env=env)
+    _, table = case.table_with_list(program)
+    table.save()
+    answer_box(case.display, program, SAVE_FAILED_TITLE)
+    never("a success box after the failed save",
+          lambda: box_open(case.display, program, SAVED_TITLE))
+    check(program.files() == [], f"files appeared in the read-only folder: {program.files()}")
+    check(program.alive(), "the program ended after the failed save")
+
+
+# ----------------------------------------------------------------------------- file-size limit
+
+def file_size_limit(case):
+    # Names long enough that the whole file is well above the limit.
+    old = b"".join(record(f"点{i:03d}" + "あ" * 20, b"%d.5" % i, b"-0.75") for i in range(60))
+    limit = 1024
+    check(len(old) > 2 * limit, "the prepared file is not above the limit")
+    folder = case.workspace.folder("fsize")
+    with open(os.path.join(folder, "point.kq"), "wb") as f:
+        f.write(old)
+
+    def limit_file_size():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+    program = case.start(folder, preexec_fn=limit_file_size)
+    _, table = case.table_with_list(program)
+    case.load(program, table, 0)
+    table.save()  # under the data name the load left: point
+    answer_box(case.display, program, SAVE_FAILED_TITLE)
+    never("a success box after the failed save",
+          lambda: box_open(case.display, program, SAVED_TITLE))
+    check(program.files() == ["point.kq"], f"folder holds {program.files()}")
+    check(program.read("point.kq") == old, "point.kq changed although the save failed")
+    check(program.alive(), "the program ended after the failed save")
+
+
+# ----------------------------------------------------------------------------- killed while saving
+
+def long_records(canonical):
+    """100 records with names of many thousand characters, so that a save takes a while.
+    The numbers are written in forms the reader takes but the writer never produces, so
+    a save changes the bytes."""
+    lines = []
+    for i in range(100):
+        name = f"{i:03d}" + ("座標点の名前あいうえおｱｲｳ" * 2000)[: NAME_LENGTH + i]
+        x = b"%d.5" % i if canonical else b"+%d.50" % i
+        y = b"-0.75" if canonical else b"-.750"
+        lines.append(record(name, x, y))
+    return b"".join(lines)
+
+
+NAME_LENGTH = 20000  # below the 32767 characters a cell holds
+KILLS = 30
+
+
+def killed_while_saving(case):
+    old, new = long_records(False), long_records(True)
+    check(old != new, "old and new files must differ")
+    seed = int(os.environ.get("VANTILE_KILL_SEED", time.time_ns() % 100000))
+    rng = random.Random(seed)
+    print(f"kill seed {seed} (set VANTILE_KILL_SEED to repeat)", flush=True)
+
+    def prepare(label):
+        folder = case.workspace.folder(label)
+        path = os.path.join(folder, "point.kq")
+        with open(path, "wb") as f:
+            f.write(old)
+        program = case.start(folder)
+        _, table = case.table_with_list(program)
+        case.load(program, table, 0)
+        table.ensure_active()
+        return folder, path, program, table
+
+    def press_save(table):
+        """Starts the click and returns at once, so a kill can come before the save ends."""
+        x, y = table.client_point(table.COMMAND1[0] + table.COMMAND1[2] / 2,
+                                  table.COMMAND1[1] + table.COMMAND1[3] / 2)
+        return xdesk.spawn([xdesk.TOOLS["xdotool"], "mousemove", "--window", str(table.wid),
+                            str(x), str(y), "click", "1"], env=case.display.env)
+
+    def others(folder):
+        return [n for n in os.listdir(folder) if n != "point.kq"]
+
+    def writing(program, folder):
+        """Whether the program holds a file of the folder open. The new file may have no
+        name until it is complete (Linux O_TMPFILE), so the folder listing cannot show it;
+        the process's descriptor table does."""
+        fds = f"/proc/{program.pid}/fd"
+        try:
+            for fd in os.listdir(fds):
+                try:
+                    if os.readlink(os.path.join(fds, fd)).startswith(folder + "/"):
+                        return True
+                except OSError:
+                    continue
+        except OSError:
+            pass
+        return False
+
+    def replaced(path, inode):
+        return os.stat(path).st_ino != inode
+
+    # A full save first: it shows what a completed save writes, when it starts writing
+    # and when the new file replaces the old.
+    folder, path, program, table = prepare("calibrate")
+    inode = os.stat(path).st_ino
+    start = time.monotonic()
+    click = press_save(table)
+    writing_at = None
+    deadline = start + 30
+    while not replaced(path, inode):
+        if writing_at is None and writing(program, folder):
+            writing_at = time.monotonic() - start
+        check(time.monotonic() < deadline, "the save did not end")
+    done_at = time.monotonic() - start
+    click.wait(timeout=10)
+    answer_box(case.display, program, SAVED_TITLE, timeout=30)
+    check(program.read("point.kq") == new, "a completed save did not write the expected bytes")
+    check(others(folder) == [], f"a completed save left {others(folder)}")
+    program.kill()
+    writing_at = done_at if writing_at is None else writing_at
+    print(f"a full save replaced the file {done_at * 1000:.0f} ms after the click, "
+          f"writing for {(done_at - writing_at) * 1000:.0f} ms", flush=True)
+
+    outcomes = {"old": 0, "new": 0}
+    mid_write = left_over = 0
+    for n in range(KILLS):
+        folder, path, program, table = prepare(f"kill-{n:02d}")
+        inode = os.stat(path).st_ino
+        start = time.monotonic()
+        click = press_save(table)
+        if n % 2 == 0:
+            # Anywhere from the click to a while after a full save ended.
+            time.sleep(rng.uniform(0, done_at * 1.3))
+        else:
+            # Inside the write: once the new file is open, at a random moment of the write.
+            deadline = start + 30
+            while not writing(program, folder) and not replaced(path, inode):
+                check(time.monotonic() < deadline, "the save never started")
+            time.sleep(rng.uniform(0, max(done_at - writing_at, 0.001)))
+        struck = writing(program, folder) and not replaced(path, inode)
+        program.kill()
+        click.wait(timeout=10)
+        mid_write += struck
+        content = program.read("point.kq")
+        if content == old:
+            outcomes["old"] += 1
+        elif content == new:
+            outcomes["new"] += 1
+        else:
+            raise Failure(f"kill {n + 1}: point.kq is neither the old nor the new file "
+                          f"({len(content)} bytes; old {len(old)}, new {len(new)})")
+        left_over += len(others(folder))
+        shutil.rmtree(folder)
+    print(f"{KILLS} kills: {outcomes['old']} left the old file, {outcomes['new']} the new one; "
+          f"{mid_write} struck while the new file was being written; "
+          f"{left_over} unfinished temporary files were left beside point.kq", flush=True)
+    check(mid_write > 0, "no kill struck during a write; the test proved nothing")
+
+
+# ----------------------------------------------------------------------------- damaged files
+
+BAD_FILES = [
+    # (file name, bytes, what is wrong)
+    ("b-cut-in-name.kq", GOOD[: GOOD.index("頂".encode("cp932")) + 3], "truncated inside a name"),
+    ("c-cut-in-record.kq", GOOD + b'"D",4', "truncated after the second field"),
+    ("d-bad-bytes.kq", GOOD.replace(b'"B"', b'"\x81\x20"'), "a lead byte without its trail"),
+    ("e-102-records.kq", b"".join(record(f"P{i}", b"%d" % i, b"1") for i in range(102)),
+     "one record more than the table has rows"),
+]
+
+
+def damaged_files(case):
+    for bad_name, bad, what in BAD_FILES:
+        try:
+            damaged_file(case, bad_name, bad)
+        except Failure as error:
+            raise Failure(f"{bad_name} ({what}): {error}") from None
+        print(f"  ok: {bad_name} ({what})", flush=True)
+
+
+def damaged_file(case, bad_name, bad):
+    """Loads a good file, then a damaged one: the box comes, and nothing changes."""
+    folder = case.workspace.folder("damaged")
+    files = {"a-good.kq": GOOD, bad_name: bad}
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    program = case.start(folder)
+    _, table = case.table_with_list(program)
+    case.load(program, table, 0)
+    # Park the focus on a button so no blinking caret sits in the compared cells.
+    table.show_list()
+    shot = case.display.screenshot()
+    rows, data_name = table.rows_shot(shot), table.client_shot(shot, *table.TEXT1)
+
+    case.load(program, table, 1, ok=False)
+    answer_box(case.display, program, LOAD_FAILED_TITLE)
+    table.show_list()
+    shot = case.display.screenshot()
+    check(table.rows_shot(shot) == rows, "the rows shown changed")
+    check(table.client_shot(shot, *table.TEXT1) == data_name, "the data name changed")
+
+    # The table behind the cells is intact too: saving it writes the good file again.
+    os.remove(os.path.join(folder, "a-good.kq"))
+    table.save()
+    answer_box(case.display, program, SAVED_TITLE)
+    check(program.read("a-good.kq") == GOOD, "the table changed after the failed load")
+    check(program.read(bad_name) == bad, "the damaged file was changed by reading it")
+    program.kill()
+
+
+CASES = {
+    "read-only-folder": read_only_folder,
+    "file-size-limit": file_size_limit,
+    "killed-while-saving": killed_while_saving,
+    "damaged-files": damaged_files,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--case", action="append", choices=sorted(CASES),
+                        help="run only these cases (default: all)")
+    for tool in xdesk.TOOLS:
+        parser.add_argument(f"--{tool.lower()}", dest=tool, default=None)
+    args = parser.parse_args()
+    xdesk.watchdog(240)
+    try:
+        xdesk.use_tools({tool: getattr(args, tool) for tool in xdesk.TOOLS})
+    except Failure as error:
+        print(f"FAIL setup: {error}", flush=True)
+        return 1
+
+    def runner(function):
+        def run():
+            case = Case(args.binary)
+            try:
+                function(case)
+            except Failure:
+                case.workspace.print_logs()
+                raise
+            finally:
+                case.close()
+        return run
+
+    names = args.case or list(CASES)
+    return xdesk.run_cases([(name, runner(CASES[name])) for name in names])
+
+
+if __name__ == "__main__":
+    sys.exit(main())

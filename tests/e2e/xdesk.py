@@ -1,0 +1,446 @@
+"""Drives the real program in an X server of its own, through xdotool only.
+
+Results are read from screenshots and from files; nothing here talks to the program
+another way. Every wait is a bounded poll on something observable, and every process
+started here is killed when the test ends, however it ends.
+"""
+
+import ctypes
+import math
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+TWIPS_PER_PIXEL = 15.0  # at the 96 DPI the X server is started with
+
+
+class Failure(Exception):
+    """A check that did not hold; the message says what was expected and seen."""
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def poll(what, probe, timeout=10.0, interval=0.05):
+    """Calls probe until it returns something truthy and returns that; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise Failure(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(interval)
+
+
+def never(what, probe, period=0.5, interval=0.05):
+    """Fails if probe turns truthy at any poll during `period` seconds."""
+    deadline = time.monotonic() + period
+    while time.monotonic() < deadline:
+        check(not probe(), f"{what} happened")
+        time.sleep(interval)
+
+
+def px(twips):
+    """Twips to logical pixels with the program's own rounding (nearest, half up)."""
+    return math.floor(twips / TWIPS_PER_PIXEL + 0.5)
+
+
+# ----------------------------------------------------------------------------- tools
+
+TOOLS = {"Xvfb": "Xvfb", "xdotool": "xdotool", "import": "import", "convert": "convert"}
+
+
+def use_tools(paths):
+    """Takes the tool paths CMake found; fails clearly when one is missing."""
+    for name, path in paths.items():
+        if path:
+            TOOLS[name] = path
+    missing = [name for name, path in TOOLS.items()
+               if not path or path.endswith("-NOTFOUND") or not shutil.which(path)]
+    check(not missing, "missing tools: " + ", ".join(missing)
+          + " (install them with scripts/install-deps)")
+
+
+# ----------------------------------------------------------------------------- processes
+
+_live = []  # Popen objects whose process groups must not outlive the test
+
+
+def _kill_all():
+    for proc in reversed(_live):
+        if proc.poll() is None:
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            try:
+                proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                pass
+    _live.clear()
+
+
+def _on_signal(signum, _frame):
+    _kill_all()
+    sys.exit(128 + signum)
+
+
+for _sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+    signal.signal(_sig, _on_signal)
+
+
+kill_all = _kill_all
+
+
+def watchdog(seconds):
+    """Ends the whole test, and everything it started, if it runs longer than this."""
+    def expire(_signum, _frame):
+        print(f"FAIL watchdog: the test ran longer than {seconds} s", flush=True)
+        _kill_all()
+        os._exit(1)
+    signal.signal(signal.SIGALRM, expire)
+    signal.alarm(seconds)
+
+
+def spawn(argv, **kwargs):
+    """Starts a process in its own group so that it and its children can be killed together."""
+    proc = subprocess.Popen(argv, start_new_session=True, **kwargs)
+    _live.append(proc)
+    return proc
+
+
+def stop(proc):
+    if proc in _live:
+        _live.remove(proc)
+    if proc.poll() is None:
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        proc.wait(timeout=5)
+
+
+def report(name, outcome, detail=""):
+    print(f"{outcome} {name}" + (f": {detail}" if detail else ""), flush=True)
+
+
+def run_cases(cases, on_failure=None):
+    """Runs (name, function) pairs in order, one line each; returns the exit status.
+
+    Each case cleans up after itself; whatever it left running is killed here.
+    """
+    failed = 0
+    for name, case in cases:
+        try:
+            case()
+            report(name, "PASS")
+        except Failure as error:
+            failed += 1
+            report(name, "FAIL", str(error))
+        except Exception as error:  # a broken harness step is a failure too, not a crash
+            failed += 1
+            report(name, "FAIL", f"{type(error).__name__}: {error}")
+            traceback.print_exc()
+        finally:
+            if failed and on_failure:
+                on_failure()
+            _kill_all()
+    print(f"{len(cases) - failed} passed, {failed} failed", flush=True)
+    return 1 if failed else 0
+
+
+class Workspace:
+    """A scratch folder for one test: program folders and logs, removed at the end."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="vantile-e2e-")
+        os.chmod(self.root, 0o755)  # a program run as another user must reach its folder
+        self.logs = []
+        self._count = 0
+
+    def folder(self, name="cwd", mode=0o755):
+        self._count += 1
+        path = os.path.join(self.root, f"{self._count:02d}-{name}")
+        os.mkdir(path)
+        os.chmod(path, mode)
+        return path
+
+    def runtime_dir(self):
+        path = os.path.join(self.root, "runtime")
+        if not os.path.isdir(path):
+            os.mkdir(path, 0o700)
+        return path
+
+    def log(self):
+        path = os.path.join(self.root, f"program-{len(self.logs) + 1}.log")
+        self.logs.append(path)
+        return open(path, "ab")
+
+    def print_logs(self, lines=40, last=3):
+        for path in self.logs[-last:]:
+            try:
+                with open(path, "rb") as f:
+                    tail = f.read().decode("utf-8", "replace").splitlines()[-lines:]
+            except OSError:
+                continue
+            if tail:
+                print(f"--- {os.path.basename(path)}", flush=True)
+                print("\n".join(tail), flush=True)
+
+    def remove(self):
+        for dirpath, dirnames, _ in os.walk(self.root):
+            for d in dirnames:  # read-only folders must become writable to be removed
+                os.chmod(os.path.join(dirpath, d), 0o755)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+# ----------------------------------------------------------------------------- X server
+
+class Display:
+    """An Xvfb of its own, on a free display number chosen by the server itself."""
+
+    def __init__(self, width=1280, height=1024):
+        read_end, write_end = os.pipe()
+        # -ac: a program run under another user id may connect without our cookie.
+        self.proc = spawn(
+            [TOOLS["Xvfb"], "-displayfd", str(write_end), "-screen", "0",
+             f"{width}x{height}x24", "-dpi", "96", "-nolisten", "tcp", "-ac", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            # Xvfb writes the number once it accepts connections; EOF means it died.
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        check(number.strip().isdigit(), "Xvfb did not start")
+        self.name = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.name)
+        for variable in ("WAYLAND_DISPLAY", "XAUTHORITY", "QT_SCALE_FACTOR"):
+            self.env.pop(variable, None)
+        self.width, self.height = width, height
+
+    def close(self):
+        stop(self.proc)
+
+    # -- xdotool
+
+    def xdo(self, *args, timeout=15):
+        return subprocess.run([TOOLS["xdotool"], *map(str, args)], env=self.env,
+                              capture_output=True, text=True, timeout=timeout)
+
+    def find_window(self, title, timeout=10.0, pid=None):
+        """Waits for a visible window whose whole title is `title` and returns its id."""
+        # --all: by default xdotool joins the conditions with "or".
+        args = ["search", "--all", "--sync", "--onlyvisible", "--name", f"^{title}$"]
+        if pid is not None:
+            args[2:2] = ["--pid", pid]
+        try:
+            result = self.xdo(*args, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"no window titled '{title}' appeared within {timeout:g} s") from None
+        ids = result.stdout.split()
+        check(ids, f"no window titled '{title}'")
+        return int(ids[0])
+
+    def visible_windows(self, title=None, pid=None):
+        args = ["search", "--all", "--onlyvisible"]
+        if pid is not None:
+            args += ["--pid", pid]
+        args += ["--name", f"^{title}$" if title is not None else ""]
+        return [int(w) for w in self.xdo(*args).stdout.split()]
+
+    def geometry(self, wid):
+        """(x, y, width, height) of a window on the screen, from the X server."""
+        out = self.xdo("getwindowgeometry", "--shell", wid).stdout
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        check(all(k in values for k in ("X", "Y", "WIDTH", "HEIGHT")),
+              f"window {wid} has no geometry (gone?)")
+        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def focused(self):
+        out = self.xdo("getwindowfocus", "-f").stdout.strip()
+        return int(out) if out.isdigit() else None
+
+    def click(self, wid, x, y, repeat=1):
+        args = ["mousemove", "--window", wid, int(x), int(y), "click"]
+        if repeat > 1:
+            args += ["--repeat", repeat, "--delay", 80]
+        args.append(1)
+        self.xdo(*args)
+
+    def move(self, x, y):
+        self.xdo("mousemove", int(x), int(y))
+
+    def move_window(self, wid, x, y):
+        """Moves a top-level window, as a user would drag it; waits until it is there."""
+        self.xdo("windowmove", wid, int(x), int(y))
+        poll(f"window {wid} to move to {x},{y}",
+             lambda: self.geometry(wid)[:2] == (int(x), int(y)), timeout=5)
+
+    def type(self, text):
+        self.bind_keysyms(text)
+        self.xdo("type", "--delay", 20, "--", text)
+
+    def key(self, *keys):
+        self.xdo("key", *keys)
+
+    def screenshot(self):
+        data = subprocess.run([TOOLS["import"], "-window", "root", "-depth", "8", "ppm:-"],
+                              env=self.env, capture_output=True, timeout=30, check=True).stdout
+        return Shot.from_ppm(data)
+
+    def bind_keysyms(self, text):
+        """Gives each non-ASCII character of `text` a keycode of its own before typing it.
+
+        xdotool otherwise rebinds one spare keycode per character and unbinds it right
+        after the key; a client that reads the keymap late sees the wrong symbol. With the
+        symbols bound for good, xdotool finds them in the map and only presses keys.
+        """
+        chars = sorted({c for c in text if ord(c) > 0x7F} - getattr(self, "_bound", set()))
+        if not chars:
+            return
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+        x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                            ctypes.POINTER(ctypes.c_int)]
+        x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                               ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+        x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                         ctypes.POINTER(ctypes.c_int)]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        dpy = x11.XOpenDisplay(self.name.encode())
+        check(dpy, f"cannot open {self.name} to bind keys")
+        try:
+            lo, hi = ctypes.c_int(), ctypes.c_int()
+            x11.XDisplayKeycodes(dpy, ctypes.byref(lo), ctypes.byref(hi))
+            count = hi.value - lo.value + 1
+            per = ctypes.c_int()
+            table = x11.XGetKeyboardMapping(dpy, lo.value, count, ctypes.byref(per))
+            free = [lo.value + i for i in range(count)
+                    if all(table[i * per.value + j] == 0 for j in range(per.value))]
+            x11.XFree(table)
+            check(len(free) >= len(chars), "not enough spare keycodes for the text")
+            for keycode, char in zip(free, chars):
+                keysym = 0x01000000 | ord(char)
+                syms = (ctypes.c_ulong * 2)(keysym, keysym)
+                x11.XChangeKeyboardMapping(dpy, keycode, 2, syms, 1)
+            x11.XSync(dpy, 0)
+        finally:
+            x11.XCloseDisplay(dpy)
+        self._bound = getattr(self, "_bound", set()) | set(chars)
+
+
+class Shot:
+    """A screenshot in memory, RGB, read from a binary PPM."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    @classmethod
+    def from_ppm(cls, blob):
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while blob[pos:pos + 1].isspace():
+                pos += 1
+            if blob[pos:pos + 1] == b"#":
+                pos = blob.index(b"\n", pos) + 1
+                continue
+            end = pos
+            while not blob[end:end + 1].isspace():
+                end += 1
+            fields.append(blob[pos:end])
+            pos = end
+        check(fields[0] == b"P6" and fields[3] == b"255", "screenshot is not an 8-bit PPM")
+        width, height = int(fields[1]), int(fields[2])
+        return cls(width, height, blob[pos + 1:pos + 1 + width * height * 3])
+
+    def pixel(self, x, y):
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            return None
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def is_black(self, x, y):
+        return self.pixel(x, y) == (0, 0, 0)
+
+    def is_dark(self, x, y):
+        p = self.pixel(x, y)
+        return p is not None and sum(p) < 3 * 110
+
+    def region(self, x0, y0, x1, y1):
+        """Pixels of the half-open box, as a tuple of rows (for equality checks)."""
+        return tuple(self.data[(y * self.width + x0) * 3:(y * self.width + x1) * 3]
+                     for y in range(y0, y1))
+
+    def find(self, colour, x0, y0, x1, y1):
+        """Pixels of the half-open box that have exactly `colour`."""
+        return [(x, y) for y in range(y0, y1) for x in range(x0, x1)
+                if self.pixel(x, y) == colour]
+
+    def save(self, path, crop=None):
+        """Writes a PNG, optionally cropped to (x, y, width, height)."""
+        header = f"P6 {self.width} {self.height} 255\n".encode()
+        args = [TOOLS["convert"], "ppm:-"]
+        if crop:
+            x, y, w, h = crop
+            args += ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
+        os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+        subprocess.run(args + [path], input=header + self.data, check=True, timeout=30)
+
+
+# ----------------------------------------------------------------------------- the program
+
+class Program:
+    """One run of the program in a folder of its own, under a Display."""
+
+    def __init__(self, display, binary, workspace, cwd, env=None, argv_prefix=(),
+                 preexec_fn=None):
+        self.display = display
+        self.cwd = cwd
+        full_env = dict(display.env, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", LANG="C.UTF-8",
+                        XDG_RUNTIME_DIR=workspace.runtime_dir())
+        full_env.update(env or {})
+        self.log = workspace.log()
+        self.proc = spawn([*argv_prefix, binary], cwd=self.cwd, env=full_env,
+                          stdout=self.log, stderr=self.log, preexec_fn=preexec_fn)
+        self.pid = self.proc.pid
+
+    def wait_exit(self, timeout):
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def kill(self, sig=signal.SIGKILL):
+        if self.alive():
+            try:
+                os.killpg(self.proc.pid, sig)
+            except ProcessLookupError:
+                pass
+        self.proc.wait(timeout=10)
+        stop(self.proc)
+
+    def files(self):
+        return sorted(os.listdir(self.cwd))
+
+    def read(self, name):
+        with open(os.path.join(self.cwd, name), "rb") as f:
+            return f.read()

@@ -21,9 +21,13 @@ SCALES = tuple(float(s) for s in os.environ.get("VANTILE_SCALES", "1 1.5 2").spl
 TWIPS_PER_PIXEL = 15.0
 MAIN_TITLE = "Vantile -グラフ用紙"
 TABLE_TITLE = "点の座標データ"
+UNITS_TITLE = "各種設定"
 
 MAIN_CLIENT = (8115, 7140)
 TABLE_CLIENT = (3945, 2430)
+TABLE_EXPANDED = (3945, 5400)
+TABLE_BARE = (3500, 250)            # right of the column heads
+UNITS_CLIENT = (2505, 4080)
 PAPER = (120, 120, 6135, 6135)
 COMMAND1 = (6480, 480, 1455, 495)   # 軸を書く
 COMMAND4 = (6480, 3720, 1455, 495)  # 点の設定
@@ -45,8 +49,8 @@ def label(scale):
 class ScaledWindow:
     """A top-level window whose layout is given in twips, shown at a scale factor."""
 
-    def __init__(self, display, program, title, client_twips, scale):
-        self.display, self.scale, self.title = display, scale, title
+    def __init__(self, display, program, title, client_twips, scale, menu=True):
+        self.display, self.program, self.scale, self.title = display, program, scale, title
         self.wid = display.find_window(title, pid=program.pid)
         x, y, w, h = display.geometry(self.wid)
         cw, ch = (self.dev(t) for t in client_twips)
@@ -54,8 +58,8 @@ class ScaledWindow:
               f"{title} at {label(scale)}: {w} device pixels wide, expected about {cw}")
         # The window is the menu bar stacked on the client area.
         self.menu_bar = h - ch
-        check(0 < self.menu_bar < 60 * scale,
-              f"{title} at {label(scale)}: implausible menu bar height {self.menu_bar}")
+        check(0 < self.menu_bar < 60 * scale if menu else abs(self.menu_bar) <= 1,
+              f"{title} at {label(scale)}: {h} device pixels high for a client area of {ch}")
 
     def dev(self, twips):
         """Twips to device pixels: logical pixels at 96 DPI, times the scale."""
@@ -90,6 +94,59 @@ class ScaledWindow:
 
     def save(self, shot, path):
         shot.save(path, crop=self.geometry())
+
+    def painted(self):
+        """A screenshot once the window shows more than its background, or None: mapped is
+        not yet painted."""
+        shot = self.display.screenshot()
+        x, y, w, h = self.geometry()
+        step = max(1, int(3 * self.scale))
+        colours = {shot.pixel(x + i, y + j) for i in range(0, w, step) for j in range(0, h, step)}
+        return shot if len(colours) > 3 else None
+
+    def shoot(self, path):
+        self.save(poll(f"{self.title} to paint", self.painted, timeout=10), path)
+
+    def choose_menu(self, bare, item):
+        """Opens the window's only menu and clicks its item number `item` (separators
+        skipped), reading the menu's places from the screen."""
+        self.activate(bare)
+        pid = self.program.pid
+        before = set(self.display.visible_windows(pid=pid))
+        shot = self.display.screenshot()
+        x0, y0, w, _ = self.geometry()
+        columns = [x for x in range(x0, x0 + w)
+                   if any(shot.is_dark(x, y) for y in range(y0, y0 + self.menu_bar))]
+        check(columns, f"{self.title}: no menu title in the menu bar")
+        self.display.click(self.wid, columns[0] - x0 + half_up(4 * self.scale),
+                           self.menu_bar // 2)
+
+        def popup():
+            fresh = set(self.display.visible_windows(pid=pid)) - before
+            return sorted(fresh)[0] if fresh else None
+
+        menu = poll(f"the menu of {self.title} to open", popup, timeout=5)
+        mx, my, mw, mh = self.display.geometry(menu)
+
+        def item_rows():
+            # Each item is a band of rows holding dark text; a separator is a light line.
+            s = self.display.screenshot()
+            rows = {y for y in range(my, my + mh)
+                    if any(s.is_dark(x, y) for x in range(mx, mx + mw))}
+            bands, start = [], None
+            for y in range(my, my + mh + 1):
+                if y in rows and start is None:
+                    start = y
+                elif y not in rows and start is not None:
+                    if y - start >= 5 * self.scale:
+                        bands.append((start + y) // 2)
+                    start = None
+            return bands if len(bands) > item else None
+
+        bands = poll(f"the items of the menu of {self.title}", item_rows, timeout=5)
+        self.display.click(menu, mw // 2, bands[item] - my)
+        poll("the menu to close",
+             lambda: menu not in self.display.visible_windows(pid=pid), timeout=5)
 
 
 def dark_runs(pixels):
@@ -153,31 +210,39 @@ def axes_drawn(display, window, scale):
 
 
 def run_scale(binary, workspace, out, scale):
-    # A server per case: the case runner kills whatever a case started once it ends.
-    display = xdesk.Display()
+    # A server per case: the case runner kills whatever a case started once it ends. It is
+    # wide enough for the three windows side by side at scale 2, so no shot covers another.
+    display = xdesk.Display(width=2400, height=1400)
     folder = workspace.folder(f"scale-{label(scale)}")
     program = xdesk.Program(display, binary, workspace, folder,
                             env={"QT_SCALE_FACTOR": label(scale)})
+    shot_path = lambda name: os.path.join(out, f"{name}-{label(scale)}.png")
     try:
         main = ScaledWindow(display, program, MAIN_TITLE, MAIN_CLIENT, scale)
         main.activate(MAIN_BARE)
         main.click(COMMAND1[0] + COMMAND1[2] / 2, COMMAND1[1] + COMMAND1[3] / 2)
         shot = poll(f"the axes at scale {label(scale)}",
                     lambda: axes_drawn(display, main, scale), timeout=10)
-        main.save(shot, os.path.join(out, f"main-{label(scale)}.png"))
+        main.save(shot, shot_path("main"))
         check_axis(shot, main, scale, horizontal=True)
         check_axis(shot, main, scale, horizontal=False)
+        right = main.geometry()[0] + main.geometry()[2] + 20
 
         main.click(COMMAND4[0] + COMMAND4[2] / 2, COMMAND4[1] + COMMAND4[3] / 2)
         table = ScaledWindow(display, program, TABLE_TITLE, TABLE_CLIENT, scale)
-        # Mapped is not yet painted: wait until the window shows more than one colour.
-        def painted():
-            s = display.screenshot()
-            x, y, w, h = table.geometry()
-            colours = {s.pixel(x + i, y + j) for i in range(0, w, 5) for j in range(0, h, 5)}
-            return s if len(colours) > 3 else None
-        table.save(poll("the point table window to paint", painted, timeout=10),
-                   os.path.join(out, f"table-{label(scale)}.png"))
+        display.move_window(table.wid, right, 0)
+        table.shoot(shot_path("table"))
+        # The save/load area, whose long wrapped instructions are the likeliest to clip.
+        table.choose_menu(TABLE_BARE, 1)
+        expanded = table.menu_bar + table.dev(TABLE_EXPANDED[1])
+        poll("the point table window to expand",
+             lambda: abs(table.geometry()[3] - expanded) <= 1, timeout=5)
+        table.shoot(shot_path("table-open"))
+
+        main.choose_menu(MAIN_BARE, 0)
+        units = ScaledWindow(display, program, UNITS_TITLE, UNITS_CLIENT, scale, menu=False)
+        display.move_window(units.wid, right + table.geometry()[2] + 20, 0)
+        units.shoot(shot_path("units"))
         check(not program.files(), f"the program wrote files: {program.files()}")
     finally:
         program.kill()

@@ -10,6 +10,8 @@ namespace vantile {
 Label::Label(QWidget* parent, int index)
     : QLabel(parent), m_index(index)
 {
+    // Captions are what users typed (point names, unit names): never read them as markup.
+    setTextFormat(Qt::PlainText);
     setMouseTracking(true);
 }
 

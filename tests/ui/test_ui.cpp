@@ -413,6 +413,8 @@ void TestUi::labelSizing_data()
     QTest::newRow("self-sizing, short") << true << QStringLiteral("あ");
     QTest::newRow("self-sizing, long") << true << QStringLiteral("横軸の単位の名前はとても長い");
     QTest::newRow("fixed, wrapping") << false << QStringLiteral("横軸の単位の名前はとても長い");
+    // Typed text that looks like markup is shown as typed, so it takes its full width.
+    QTest::newRow("self-sizing, markup-like") << true << QStringLiteral("<b>m</b>&amp;");
 }
 
 void TestUi::labelSizing()

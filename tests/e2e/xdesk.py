@@ -72,6 +72,7 @@ def use_tools(paths):
 # ----------------------------------------------------------------------------- processes
 
 _live = []  # Popen objects whose process groups must not outlive the test
+_folders = []  # scratch folders to remove however the test ends
 
 
 def _kill_all():
@@ -88,9 +89,15 @@ def _kill_all():
     _live.clear()
 
 
+def _remove_folders():
+    for folder in list(_folders):
+        folder.remove()
+
+
 def _on_signal(signum, _frame):
     _kill_all()
-    sys.exit(128 + signum)
+    _remove_folders()
+    os._exit(128 + signum)
 
 
 for _sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
@@ -105,6 +112,7 @@ def watchdog(seconds):
     def expire(_signum, _frame):
         print(f"FAIL watchdog: the test ran longer than {seconds} s", flush=True)
         _kill_all()
+        _remove_folders()
         os._exit(1)
     signal.signal(signal.SIGALRM, expire)
     signal.alarm(seconds)
@@ -165,6 +173,7 @@ class Workspace:
         os.chmod(self.root, 0o755)  # a program run as another user must reach its folder
         self.logs = []
         self._count = 0
+        _folders.append(self)
 
     def folder(self, name="cwd", mode=0o755):
         self._count += 1
@@ -196,6 +205,8 @@ class Workspace:
                 print("\n".join(tail), flush=True)
 
     def remove(self):
+        if self in _folders:
+            _folders.remove(self)
         for dirpath, dirnames, _ in os.walk(self.root):
             for d in dirnames:  # read-only folders must become writable to be removed
                 os.chmod(os.path.join(dirpath, d), 0o755)

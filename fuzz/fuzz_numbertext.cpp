@@ -1,0 +1,135 @@
+// The number reader on arbitrary text, read both as UTF-8 and as UTF-16.
+// Checked: the result is finite; blanks and full-width forms change nothing;
+// where the whole text is a file number, the file reader agrees; the text
+// written for the number as a double reads back to the same text, and the one
+// written for it as a single to a single within its rounding whose text then
+// holds (what a save followed by a load relies on).
+
+#include "fuzzcheck.h"
+
+#include "data/numberscan.h"
+#include "data/numbertext.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+
+using namespace vantile;
+
+namespace {
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool SameResult(const std::optional<double>& a, const std::optional<double>& b)
+{
+    return a.has_value() == b.has_value() && (!a || SameBits(*a, *b));
+}
+
+// The text with blanks removed and full-width forms made ASCII, as the reader sees it.
+QString Normalised(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        char16_t u = c.unicode();
+        if (u >= 0xFF01 && u <= 0xFF5E)
+            u = static_cast<char16_t>(u - 0xFF01 + 0x21);
+        else if (u == 0x3000)
+            u = u' ';
+        if (u == u' ' || u == u'\t' || u == u'\n')
+            continue;
+        out.append(QChar(u));
+    }
+    return out;
+}
+
+// The file reader's view of a text: only plain ASCII can be a file number.
+std::optional<detail::FieldNumber> AsField(QStringView text)
+{
+    std::string ascii;
+    ascii.reserve(static_cast<std::size_t>(text.size()));
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return std::nullopt;
+        ascii.push_back(static_cast<char>(c.unicode()));
+    }
+    return detail::ParseNumberField(ascii);
+}
+
+void CheckWrittenDouble(double value)
+{
+    const QString text = NumberText(value);
+    const std::optional<double> reread = ParseLeadingNumber(text);
+    FUZZ_CHECK(reread.has_value(), "the text of a double did not read back");
+    FUZZ_CHECK(NumberText(*reread) == text, "the text of a double read back to another text");
+    FUZZ_CHECK(ReparsedText(value) == text, "ReparsedText of a double differs from NumberText");
+    // What the file writer puts down, the file reader takes whole, as the same number.
+    const std::optional<detail::FieldNumber> field = AsField(text);
+    FUZZ_CHECK(field && field->status == detail::FieldNumberStatus::Ok && SameBits(field->value, *reread),
+               "the file reader does not take the text of a double");
+}
+
+float ReadBackSingle(float value)
+{
+    const QString text = NumberText(value);
+    const std::optional<double> reread = ParseLeadingNumber(text);
+    FUZZ_CHECK(reread.has_value(), "the text of a single did not read back");
+    const std::optional<float> narrowed = ToSingle(*reread);
+    FUZZ_CHECK(narrowed.has_value(), "the text of a single read back beyond the single range");
+    return *narrowed;
+}
+
+// Seven digits do not single out one single, and next to a power of ten the
+// single nearest to the text can even show the digits just below it (1E+28
+// reads back as 9.999999E+27). From the second read on the text holds.
+void CheckWrittenSingle(float value)
+{
+    const float once = ReadBackSingle(value);
+    FUZZ_CHECK(WithinSingleTextRounding(value, once), "the text of a single read back too far away");
+    const float twice = ReadBackSingle(once);
+    FUZZ_CHECK(NumberText(twice) == NumberText(once), "the text of a single read back changes again");
+}
+
+void CheckText(QStringView text)
+{
+    const std::optional<double> value = ParseLeadingNumber(text);
+    FUZZ_CHECK(!value || std::isfinite(*value), "a parsed number is not finite");
+
+    FUZZ_CHECK(SameResult(ParseLeadingNumber(Normalised(text)), value),
+               "blanks or full-width forms changed the number");
+
+    // A text that is one whole file number reads the same either way.
+    if (const std::optional<detail::FieldNumber> field = AsField(text)) {
+        if (field->status == detail::FieldNumberStatus::Ok)
+            FUZZ_CHECK(value && SameBits(*value, field->value), "the two readers disagree");
+        else if (field->status == detail::FieldNumberStatus::OutOfRange)
+            FUZZ_CHECK(!value, "the file reader finds it out of range, the other does not");
+    }
+
+    if (!value)
+        return;
+    CheckWrittenDouble(*value);
+    if (const std::optional<float> single = ToSingle(*value))
+        CheckWrittenSingle(*single);
+    if (const std::optional<std::int16_t> integer = ToInt16(*value))
+        FUZZ_CHECK(std::fabs(*integer - *value) <= 0.5, "the integer is not the nearest");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const char* bytes = reinterpret_cast<const char*>(data);
+    CheckText(QString::fromUtf8(bytes, static_cast<qsizetype>(size)));
+    const qsizetype units = static_cast<qsizetype>(size / 2);
+    QString utf16(units, Qt::Uninitialized);
+    std::memcpy(utf16.data(), data, static_cast<std::size_t>(units) * 2);
+    CheckText(utf16);
+    return 0;
+}

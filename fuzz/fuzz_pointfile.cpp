@@ -1,0 +1,91 @@
+// The point-file reader on arbitrary bytes. Whatever it accepts must fit the
+// table, and saving what it read must give a file that reads back the same:
+// the same names, x present exactly where it was and showing the same text,
+// y within the rounding of its 7 digits; and from the second save on the
+// bytes do not change.
+
+#include "fuzzcheck.h"
+
+#include "data/cp932.h"
+#include "data/numbertext.h"
+#include "data/pointfile.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+using namespace vantile;
+
+namespace {
+
+QByteArray SaveAgain(const std::vector<PointRow>& records)
+{
+    PointTable table;
+    FUZZ_CHECK(ApplyPointRecords(table, records), "re-read records did not fit the table");
+    const SerializeResult saved = SerializePointFile(table);
+    FUZZ_CHECK(saved.ok(), "re-read records could not be saved");
+    return saved.bytes;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const ParseResult parsed = ParsePointFile(bytes, QStringLiteral("fuzz.kq"));
+    if (!parsed.ok()) {
+        FUZZ_CHECK(parsed.records.empty(), "a failed read handed back records");
+        return 0;
+    }
+    FUZZ_CHECK(parsed.records.size() <= static_cast<std::size_t>(PointTable::RowCount),
+               "more records than rows");
+    for (const PointRow& record : parsed.records) {
+        FUZZ_CHECK(!record.name.contains(u'"') && !record.name.contains(u'\r')
+                       && !record.name.contains(u'\n'),
+                   "a name holds a quote or a line end");
+        FUZZ_CHECK(!record.x || std::isfinite(*record.x), "x is not finite");
+        FUZZ_CHECK(std::isfinite(record.y), "y is not finite");
+    }
+
+    PointTable table;
+    FUZZ_CHECK(ApplyPointRecords(table, parsed.records), "the records did not fit the table");
+    FUZZ_CHECK(table.LastRowInUse() == static_cast<int>(parsed.records.size()) - 1,
+               "LastRow is not the record count - 1");
+
+    const SerializeResult saved = SerializePointFile(table);
+    if (!saved.ok()) {
+        // Only a name that code page 932 cannot hold faithfully may be refused.
+        bool unwritable = false;
+        for (const PointRow& record : parsed.records)
+            unwritable = unwritable || !EncodeCp932(record.name);
+        FUZZ_CHECK(unwritable, "a table that was read could not be saved");
+        return 0;
+    }
+
+    const ParseResult reread = ParsePointFile(saved.bytes, QStringLiteral("fuzz.kq"));
+    FUZZ_CHECK(reread.ok(), "a saved file did not read back");
+    FUZZ_CHECK(reread.records.size() == parsed.records.size(), "the record count changed");
+    for (std::size_t i = 0; i < parsed.records.size(); ++i) {
+        const PointRow& before = parsed.records[i];
+        const PointRow& after = reread.records[i];
+        FUZZ_CHECK(after.name == before.name, "a name changed");
+        FUZZ_CHECK(after.x.has_value() == before.x.has_value(), "an x appeared or vanished");
+        if (before.x)
+            FUZZ_CHECK(NumberText(*after.x) == NumberText(*before.x), "an x shows another text");
+        // Seven digits do not single out one single: y may come back as another
+        // that shows the same text or, next to a power of ten, the text just
+        // below it (a single shown as 1E+28 reads back as one shown as 9.999999E+27).
+        FUZZ_CHECK(WithinSingleTextRounding(before.y, after.y), "a y moved by more than its text rounds");
+    }
+
+    // From the second save on, the bytes no longer change.
+    const QByteArray savedAgain = SaveAgain(reread.records);
+    const ParseResult rereadAgain = ParsePointFile(savedAgain, QStringLiteral("fuzz.kq"));
+    FUZZ_CHECK(rereadAgain.ok(), "a file saved a second time did not read back");
+    FUZZ_CHECK(SaveAgain(rereadAgain.records) == savedAgain, "a third save gave other bytes");
+    return 0;
+}

@@ -1,0 +1,21 @@
+#include "ui/controls.h"
+
+#include <QApplication>
+#include <QtTest/QTest>
+
+#include <memory>
+
+std::unique_ptr<QObject> MakeGraphViewTest();
+std::unique_ptr<QObject> MakeForm1Test();
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    vantile::InstallFonts();
+    int failures = 0;
+    for (auto make : {MakeGraphViewTest, MakeForm1Test}) {
+        const std::unique_ptr<QObject> test = make();
+        failures += QTest::qExec(test.get(), argc, argv);
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -110,6 +110,8 @@ private Q_SLOTS:
     void pointTableWindow();
     void unitNamesDialog();
 
+    void screenshot();
+
     void quit_data();
     void quit();
 
@@ -723,6 +725,39 @@ void TestForm1::unitNamesDialog()
     QVERIFY(Form().UnitNamesDialog() != dialog.data());
     QVERIFY(Form().UnitNamesDialog()->isVisible());
     QTRY_VERIFY(!dialog);
+}
+
+void TestForm1::screenshot()
+{
+    QVERIFY(m_table->SetRow(0, {QStringLiteral("A"), 1.5, 2.f}));
+    QVERIFY(m_table->SetRow(1, {QStringLiteral("B"), -2.0, 0.5f}));
+    QVERIFY(m_table->SetRow(2, {QStringLiteral("点C"), 0.5, -1.f}));
+    QVERIFY(m_table->SetLastRow(2));
+    QTest::mouseClick(Form().Command1(), Qt::LeftButton);
+    QTest::mouseClick(Form().Command2(), Qt::LeftButton);
+    QTest::mouseClick(Form().Command5(), Qt::LeftButton);
+    QTest::mouseClick(Form().Option1(), Qt::LeftButton);
+    // Every caption fits its control: nothing is cut off in the picture.
+    for (int k = 0; k <= 3; ++k) {
+        Label* label = Form().PointLabel(k);
+        QVERIFY(label->isVisible());
+        QVERIFY(Paper1()->rect().contains(label->geometry()));
+        QVERIFY(label->contentsRect().width() >=
+                label->fontMetrics().horizontalAdvance(label->Caption()));
+    }
+    for (QWidget* w : Form().centralWidget()->findChildren<QWidget*>()) {
+        if (auto* label = qobject_cast<Label*>(w); label && label->parentWidget() != Paper1())
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->Caption()) <=
+                         label->contentsRect().width(),
+                     qPrintable(label->objectName()));
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            QVERIFY2(button->sizeHint().width() <= button->width() + 4,
+                     qPrintable(button->objectName()));
+    }
+    QVERIFY(QDir().mkpath(QStringLiteral(VANTILE_SCREENSHOT_DIR)));
+    const QString file = QStringLiteral(VANTILE_SCREENSHOT_DIR "/main-%1x.png")
+                             .arg(Form().devicePixelRatioF());
+    QVERIFY(Form().grab().save(file));
 }
 
 void TestForm1::quit_data()

@@ -90,9 +90,11 @@ def read_only_folder(case):
     folder = case.workspace.folder("read-only", mode=0o555)
     prefix, env = as_other_user(case)
     # The test means nothing if the program's user could write there after all.
-    touch = subprocess.run([*prefix, "touch", "probe"], cwd=folder,
-                           env=dict(os.environ, **env), capture_output=True)
-    check(touch.returncode != 0 and not os.listdir(folder),
+    def as_user(*argv):
+        return subprocess.run([*prefix, *argv], cwd=folder, env=dict(os.environ, **env),
+                              capture_output=True).returncode
+    check(as_user("true") == 0, f"cannot run programs as the other user ({prefix})")
+    check(as_user("touch", "probe") != 0 and not os.listdir(folder),
           "the folder is writable for the program's user; the test would prove nothing")
 
     program = case.start(folder, argv_prefix=prefix, env=env)

@@ -72,6 +72,30 @@ void NumberTextBaseline(benchmark::State& state)
     }
 }
 
+const std::array<float, 8> Singles = {2.5f, -1.25f, 3.14159265f, 1.0f / 3, 100.0f, 2.5e-5f, 12345678.0f, 0.1f};
+
+void NumberTextSingleOurs(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (const float value : Singles)
+            benchmark::DoNotOptimize(NumberText(value));
+    }
+}
+
+// The same 7 significant digits for a single.
+void NumberTextSingleBaseline(benchmark::State& state)
+{
+    char buffer[64];
+    for (auto _ : state) {
+        for (const float value : Singles) {
+            const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                              std::chars_format::general, 7);
+            benchmark::DoNotOptimize(result.ptr);
+            benchmark::ClobberMemory();
+        }
+    }
+}
+
 PointTable FullTable()
 {
     PointTable table;
@@ -129,5 +153,7 @@ BENCHMARK(ParseLeadingNumberOurs)->Name("ParseLeadingNumber/ours");
 BENCHMARK(ParseLeadingNumberBaseline)->Name("ParseLeadingNumber/baseline");
 BENCHMARK(NumberTextOurs)->Name("NumberText/ours");
 BENCHMARK(NumberTextBaseline)->Name("NumberText/baseline");
+BENCHMARK(NumberTextSingleOurs)->Name("NumberTextSingle/ours");
+BENCHMARK(NumberTextSingleBaseline)->Name("NumberTextSingle/baseline");
 BENCHMARK(PointFileOurs)->Name("PointFile101/ours");
 BENCHMARK(PointFileBaseline)->Name("PointFile101/baseline");

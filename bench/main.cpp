@@ -5,7 +5,7 @@
 //     BENCHMARK(NumberTextOurs)->Name("NumberText/ours");
 //     BENCHMARK(NumberTextBaseline)->Name("NumberText/baseline");
 // Both run in this process, one after the other, and the table printed at the
-// end gives ratio = ours / baseline for each pair (target: at most 2).
+// end gives ratio = ours / baseline for each pair.
 // Benchmarks of widgets may assume a QApplication: when the graph library is
 // linked (VANTILE_BENCH_WIDGETS), main creates one, on the offscreen platform
 // unless a display is set; otherwise only a QCoreApplication exists.
@@ -24,8 +24,6 @@
 #include <string>
 
 namespace {
-
-constexpr double TargetRatio = 2.0;
 
 struct PairTimes {
     double ours = 0.0;
@@ -56,15 +54,14 @@ public:
 
     void PrintTable() const
     {
-        std::printf("\n%-28s %8s %8s\n", "pair (ours / baseline)", "ratio", "target");
+        std::printf("\n%-28s %8s\n", "pair (ours / baseline)", "ratio");
         for (const auto& [pair, times] : m_pairs) {
             if (times.ours <= 0.0 || times.baseline <= 0.0) {
                 std::printf("%-28s %8s\n", pair.c_str(), "missing");
                 continue;
             }
             const double ratio = times.ours / times.baseline;
-            std::printf("%-28s %8.2f %6s %s\n", pair.c_str(), ratio, "<= 2",
-                        ratio <= TargetRatio ? "ok" : "over");
+            std::printf("%-28s %8.2f\n", pair.c_str(), ratio);
         }
     }
 

@@ -9,9 +9,7 @@
 #include "ui/paper.h"
 #include "ui/textbox.h"
 #include "ui/twips.h"
-#ifdef VANTILE_HAVE_UNITS
 #include "units/form3.h"
-#endif
 
 #include <QAction>
 #include <QButtonGroup>
@@ -254,13 +252,11 @@ void Form1::Text2_LostFocus(int)
 
 void Form1::menu1_Click()
 {
-#ifdef VANTILE_HAVE_UNITS
     if (!IsOpen(m_form3))
         m_form3 = new Form3(m_label2, m_label4);
     m_form3->show();
     m_form3->raise();
     m_form3->activateWindow();
-#endif
 }
 
 void Form1::menuend_Click()

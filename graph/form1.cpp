@@ -219,6 +219,8 @@ void Form1::Option2_Click()
 
 void Form1::Picture1_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, float x, float y)
 {
+    // The box being left sees its lost focus before the origin moves.
+    m_tracker->MoveFocus(m_picture1);
     MoveOrigin(m_view, x, y);
     Command1_Click();
     Command2_Click();
@@ -269,8 +271,9 @@ void Form1::BuildPaper(QWidget* client)
     m_picture1 = new Paper(client);
     m_picture1->setObjectName(QStringLiteral("Picture1"));
     m_picture1->setAccessibleName(QStringLiteral("グラフ用紙"));
-    // The paper takes the focus on a press, as a box that is left must see its lost focus.
-    m_picture1->setFocusPolicy(Qt::StrongFocus);
+    // Tab reaches the paper; a press gives it the focus in Picture1_MouseDown, so that a
+    // press on a label inside it (which Qt would pass up to the paper) leaves the focus alone.
+    m_picture1->setFocusPolicy(Qt::TabFocus);
     PlaceTwips(m_picture1, 120, 120, PaperSide, PaperSide);
 
     m_popuplabel = new Label(m_picture1);

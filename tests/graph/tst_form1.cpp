@@ -360,6 +360,7 @@ void TestForm1::pressMovesOrigin()
     const QPointF t = TwipsAt(at);
     SendPointer(Paper1(), QEvent::MouseButtonPress, at, Qt::RightButton);
     SendPointer(Paper1(), QEvent::MouseButtonRelease, at, Qt::RightButton);
+    QCOMPARE(QApplication::focusWidget(), Paper1());
     QCOMPARE(Form().View().OriginX, float(t.x()));
     QCOMPARE(Form().View().OriginY, float(t.y()));
     // Redrawn around the new origin, the old dot is gone, the row label stays.
@@ -379,12 +380,16 @@ void TestForm1::pressMovesOrigin()
 void TestForm1::pressOnLabelKeepsOrigin()
 {
     QTest::mouseClick(Form().Command1(), Qt::LeftButton);
+    Form().Text1()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), Form().Text1());
+    Form().Text1()->setText(QStringLiteral("2"));
+    // A real press from the platform, on the origin label: neither the origin nor the focus moves.
     Label* origin = Form().PointLabel(0);
-    const QPoint inside = origin->geometry().center();
-    SendPointer(Paper1(), QEvent::MouseButtonPress, inside, Qt::LeftButton);
-    SendPointer(Paper1(), QEvent::MouseButtonRelease, inside, Qt::LeftButton);
+    QTest::mouseClick(origin, Qt::LeftButton, {}, origin->rect().center());
     QCOMPARE(Form().View().OriginX, 3200.0f);
     QCOMPARE(Form().View().OriginY, 3000.0f);
+    QCOMPARE(QApplication::focusWidget(), Form().Text1());
+    QCOMPARE(Form().View().TwipsPerUnitX, 100.0);
 }
 
 void TestForm1::zoomButtonCycles()
@@ -668,10 +673,10 @@ void TestForm1::perTickUntilFocusLeaves()
     QCOMPARE(Form().View().TwipsPerUnitY, 200.0f);
     // A press on the paper leaves the box: its lost focus runs with the new spacing.
     text1->setText(QStringLiteral("8"));
-    // (A real press: only one from the platform moves the focus.)
     QTest::mouseClick(Paper1(), Qt::LeftButton, {}, Form1::PaperPixels(2000, 2000));
     QCOMPARE(QApplication::focusWidget(), Paper1());
     QCOMPARE(Form().View().TwipsPerUnitX, 25.0);
+    // QTest's press may be a pixel off under a scale factor; the origin is checked elsewhere.
     QVERIFY(std::abs(Form().View().OriginX - 2000.0f) <= 2 * TwipsPerPixel());
 }
 

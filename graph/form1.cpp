@@ -313,6 +313,8 @@ void Form1::BuildCommands(QWidget* client)
     m_option2 = MakeOption(client, m_optionGroup, QStringLiteral("消去"), 6720, 5880, 735, 255);
     m_option2->setObjectName(QStringLiteral("Option2"));
     m_option2->setChecked(true);
+    // Tab enters the group at its selected button; Qt keeps that up once a button had focus.
+    m_option1->setFocusPolicy(Qt::FocusPolicy(m_option1->focusPolicy() & ~Qt::TabFocus));
 
     connect(m_command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(m_command2, &QPushButton::clicked, this, &Form1::Command2_Click);

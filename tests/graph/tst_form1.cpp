@@ -639,7 +639,7 @@ void TestForm1::perTickLostFocus()
     QCOMPARE(Form().View().TwipsPerUnitX, 100.0); // still in the box
     // Tab moves the focus to the next control in the order: Text1 is left.
     QTest::keyClick(text1, Qt::Key_Tab);
-    QVERIFY(qobject_cast<QRadioButton*>(QApplication::focusWidget()));
+    QCOMPARE(QApplication::focusWidget(), Form().Option2()); // the selected one of the group
     QCOMPARE(Form().View().TwipsPerUnitX, scaleX);
     QCOMPARE(Form().View().TwipsPerUnitY, 100.0f);
     QCOMPARE(text1->text(), text);
@@ -769,16 +769,20 @@ void TestForm1::quit_data()
 {
     QTest::addColumn<bool>("fromMenu");
     QTest::addColumn<bool>("othersOpen");
-    QTest::newRow("menu, alone") << true << false;
-    QTest::newRow("menu, with the other windows") << true << true;
-    QTest::newRow("close box, alone") << false << false;
-    QTest::newRow("close box, with the other windows") << false << true;
+    QTest::addColumn<bool>("dialogHidden"); // as its OK or Cancel leaves it
+    QTest::newRow("menu, alone") << true << false << false;
+    QTest::newRow("menu, with the other windows") << true << true << false;
+    QTest::newRow("menu, dialog hidden") << true << true << true;
+    QTest::newRow("close box, alone") << false << false << false;
+    QTest::newRow("close box, with the other windows") << false << true << false;
+    QTest::newRow("close box, dialog hidden") << false << true << true;
 }
 
 void TestForm1::quit()
 {
     QFETCH(bool, fromMenu);
     QFETCH(bool, othersOpen);
+    QFETCH(bool, dialogHidden);
     QPointer<Form2> table;
     QPointer<QWidget> dialog;
     if (othersOpen) {
@@ -787,6 +791,8 @@ void TestForm1::quit()
         table = Form().PointTableWindow();
         dialog = Form().UnitNamesDialog();
         QVERIFY(table && dialog);
+        if (dialogHidden)
+            dialog->hide();
         QVERIFY(Activate(table));
         // A name typed but not yet stored is stored by the table window's unload.
         table->Pname(0)->setFocus();

@@ -165,7 +165,7 @@ class Session:
         check(data == EXPECTED_FILE, f"point.kq holds {data!r}, expected {EXPECTED_FILE!r}")
         shot = self.screenshot()
         self.typed_rows = self.table.rows_shot(shot)
-        self.keep("table.png", shot, self.table)
+        self.keep("table-points.png", shot, self.table)  # table.png is the offscreen test's
 
     def plotting(self):
         before = self.paper()
@@ -283,6 +283,7 @@ def main():
     for tool in xdesk.TOOLS:
         parser.add_argument(f"--{tool.lower()}", dest=tool, default=None)
     args = parser.parse_args()
+    args.binary = os.path.abspath(args.binary)  # the program runs in a folder of its own
     xdesk.watchdog(150)
     try:
         xdesk.use_tools({tool: getattr(args, tool) for tool in xdesk.TOOLS})

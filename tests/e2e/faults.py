@@ -325,6 +325,7 @@ def main():
     for tool in xdesk.TOOLS:
         parser.add_argument(f"--{tool.lower()}", dest=tool, default=None)
     args = parser.parse_args()
+    args.binary = os.path.abspath(args.binary)  # the program runs in a folder of its own
     xdesk.watchdog(240)
     try:
         xdesk.use_tools({tool: getattr(args, tool) for tool in xdesk.TOOLS})

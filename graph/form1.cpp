@@ -68,6 +68,15 @@ bool IsOpen(const QWidget* window)
     return window && window->testAttribute(Qt::WA_DeleteOnClose);
 }
 
+// Shows a window of its own, restoring it when the user had minimised it.
+void BringToFront(QWidget* window)
+{
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace
 
 Form1::Form1(PointTable& table, QWidget* parent) : QMainWindow(parent), m_table(table)
@@ -180,9 +189,7 @@ void Form1::Command4_Click()
 {
     if (!IsOpen(m_form2))
         m_form2 = new Form2(m_table);
-    m_form2->show();
-    m_form2->raise();
-    m_form2->activateWindow();
+    BringToFront(m_form2);
 }
 
 void Form1::Command5_Click()
@@ -256,9 +263,7 @@ void Form1::menu1_Click()
 {
     if (!IsOpen(m_form3))
         m_form3 = new Form3(m_label2, m_label4);
-    m_form3->show();
-    m_form3->raise();
-    m_form3->activateWindow();
+    BringToFront(m_form3);
 }
 
 void Form1::menuend_Click()

@@ -696,6 +696,11 @@ void TestForm1::pointTableWindow()
     QTest::mouseClick(Form().Command4(), Qt::LeftButton);
     QCOMPARE(Form().PointTableWindow(), first.data());
     QCOMPARE(m_table->LastRow(), std::optional<std::int16_t>(4));
+    // A minimised window comes back as it was.
+    first->setWindowState(Qt::WindowMinimized);
+    QTest::mouseClick(Form().Command4(), Qt::LeftButton);
+    QCOMPARE(Form().PointTableWindow(), first.data());
+    QVERIFY(!first->isMinimized());
     const QWidgetList tops = QApplication::topLevelWidgets();
     QCOMPARE(std::count_if(tops.begin(), tops.end(),
                            [](QWidget* w) { return qobject_cast<Form2*>(w) && w->isVisible(); }),
@@ -725,6 +730,9 @@ void TestForm1::unitNamesDialog()
     Form().Menu1()->trigger();
     QCOMPARE(Form().UnitNamesDialog(), dialog.data());
     QVERIFY(dialog->isVisible());
+    dialog->setWindowState(Qt::WindowMinimized);
+    Form().Menu1()->trigger();
+    QVERIFY(!dialog->isMinimized());
     dialog->close();
     Form().Menu1()->trigger();
     QVERIFY(Form().UnitNamesDialog() != dialog.data());

@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+#include <limits>
+
 namespace vantile {
 
 namespace {
@@ -58,6 +60,9 @@ int VirtualKeyCode(const QKeyEvent* event)
 TextBox::TextBox(QWidget* parent, int index)
     : QLineEdit(parent), m_index(index)
 {
+    // A box holds what it is given: a long name read from a file must not come back cut
+    // when the box commits it (the line edit's own limit is 32767 characters).
+    setMaxLength(std::numeric_limits<int>::max());
 }
 
 void TextBox::SelectWholeText()

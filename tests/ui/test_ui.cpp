@@ -130,6 +130,7 @@ private Q_SLOTS:
     void keyCodes_data();
     void keyCodes();
     void inputMethodRaisesNoKeys();
+    void textBoxKeepsLongText();
 
     void scrollBarChangeEvent();
 
@@ -145,6 +146,19 @@ private Q_SLOTS:
     void factories();
     void staticLine();
 };
+
+void TestUi::textBoxKeepsLongText()
+{
+    QWidget window;
+    auto* box = new TextBox(&window);
+    const QString longName(40000, QChar(u'点'));
+    box->setText(longName);
+    QCOMPARE(box->text(), longName);
+    // Typing at the end still works past the old limit.
+    box->end(false);
+    QTest::keyClicks(box, QStringLiteral("A"));
+    QCOMPARE(box->text().size(), longName.size() + 1);
+}
 
 void TestUi::initTestCase()
 {

@@ -32,14 +32,11 @@ const QColor White(255, 255, 255);
 const QColor HeadingGrey(224, 224, 224);
 const QColor PopupGreen(192, 255, 192);
 
-Label* MakeLabel(QWidget* parent, const QString& objectName, const QString& caption,
-                 double left, double top, double width, double height, const QColor& back)
+Label* MakeNamedLabel(QWidget* parent, const QString& objectName, const QString& caption,
+                      double left, double top, double width, double height, const QColor& back)
 {
-    auto* label = new Label(parent);
+    Label* label = MakeLabel(parent, caption, left, top, width, height, back);
     label->setObjectName(objectName);
-    PlaceTwips(label, left, top, width, height);
-    label->SetCaption(caption);
-    label->SetBackColor(back);
     return label;
 }
 
@@ -310,7 +307,7 @@ void Form1::BuildCommands(QWidget* client)
     m_command4 = MakeCommand(client, QStringLiteral("Command4"), QStringLiteral("点の設定"), 3720);
     m_command5 = MakeCommand(client, QStringLiteral("Command5"), QStringLiteral("点を打つ"), 4440);
 
-    m_label1 = MakeLabel(client, QStringLiteral("Label1"), QStringLiteral("点の名前"), 6480, 5160,
+    m_label1 = MakeNamedLabel(client, QStringLiteral("Label1"), QStringLiteral("点の名前"), 6480, 5160,
                          735, 255, HeadingGrey);
     m_optionGroup = new QButtonGroup(this);
     m_option1 = MakeOption(client, m_optionGroup, QStringLiteral("表示"), 6720, 5520, 735, 255);
@@ -332,18 +329,18 @@ void Form1::BuildCommands(QWidget* client)
 
 void Form1::BuildPerTickRow(QWidget* client)
 {
-    m_label3 = MakeLabel(client, QStringLiteral("Label3"), QStringLiteral("一目盛り"), 120, 6360,
+    m_label3 = MakeNamedLabel(client, QStringLiteral("Label3"), QStringLiteral("一目盛り"), 120, 6360,
                          735, 255, HeadingGrey);
-    m_label5 = MakeLabel(client, QStringLiteral("Label5"), QStringLiteral("たて"), 360, 6720, 375,
+    m_label5 = MakeNamedLabel(client, QStringLiteral("Label5"), QStringLiteral("たて"), 360, 6720, 375,
                          255, White);
     m_text2 = MakePerTickBox(client, QStringLiteral("Text2"), QStringLiteral("たて 一目盛り"), 840);
-    m_label2 = MakeLabel(client, QStringLiteral("Label2"), QStringLiteral("ｃｍ"), 1920, 6720,
+    m_label2 = MakeNamedLabel(client, QStringLiteral("Label2"), QStringLiteral("ｃｍ"), 1920, 6720,
                          1575, 255, White);
     m_label2->setFont(JapaneseFont(9.75, true));
-    m_label6 = MakeLabel(client, QStringLiteral("Label6"), QStringLiteral("よこ"), 3720, 6720, 375,
+    m_label6 = MakeNamedLabel(client, QStringLiteral("Label6"), QStringLiteral("よこ"), 3720, 6720, 375,
                          255, White);
     m_text1 = MakePerTickBox(client, QStringLiteral("Text1"), QStringLiteral("よこ 一目盛り"), 4200);
-    m_label4 = MakeLabel(client, QStringLiteral("Label4"), QStringLiteral("ｃｍ"), 5280, 6720,
+    m_label4 = MakeNamedLabel(client, QStringLiteral("Label4"), QStringLiteral("ｃｍ"), 5280, 6720,
                          1575, 255, White);
     m_label4->setFont(JapaneseFont(9.75, true));
     m_label5->setBuddy(m_text2);

@@ -37,17 +37,6 @@ const QColor AreaColor(224, 224, 224);
 QString SaveFailedTitle() { return QStringLiteral("保存できませんでした"); }
 QString LoadFailedTitle() { return QStringLiteral("読み出しできませんでした"); }
 
-Label* MakeLabel(QWidget* parent, const QString& caption, double left, double top, double width,
-                 double height, const QColor& back, int index = 0)
-{
-    auto* label = new Label(parent, index);
-    PlaceTwips(label, left, top, width, height);
-    label->SetCaption(caption);
-    label->SetBackColor(back);
-    label->setAccessibleName(caption);
-    return label;
-}
-
 TextBox* MakeCell(QWidget* parent, int index, double left, double top, double width, bool border,
                   const QString& objectName, const QString& accessibleName)
 {

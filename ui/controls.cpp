@@ -50,6 +50,16 @@ void SetBackColor(QWidget* widget, const QColor& color)
     widget->setPalette(pal);
 }
 
+Label* MakeLabel(QWidget* parent, const QString& caption, double left, double top, double width,
+                 double height, const QColor& back, int index)
+{
+    auto* label = new Label(parent, index);
+    PlaceTwips(label, left, top, width, height);
+    label->SetCaption(caption);
+    label->SetBackColor(back);
+    return label;
+}
+
 QPushButton* MakeButton(QWidget* parent, const QString& caption, double left, double top,
                         double width, double height)
 {

@@ -15,6 +15,8 @@ class QWidget;
 
 namespace vantile {
 
+class Label;
+
 /// The design's Japanese UI font family; substituted where it is missing.
 inline constexpr char16_t JapaneseFamily[] = u"ＭＳ Ｐゴシック";
 
@@ -31,6 +33,9 @@ QIcon AppIcon();
 void SetBackColor(QWidget* widget, const QColor& color);
 
 /// Factory helpers; places and sizes are in twips.
+/// A label with a caption and a solid background; its accessible name follows the caption.
+Label* MakeLabel(QWidget* parent, const QString& caption, double left, double top, double width,
+                 double height, const QColor& back, int index = 0);
 QPushButton* MakeButton(QWidget* parent, const QString& caption, double left, double top,
                         double width, double height);
 QRadioButton* MakeOption(QWidget* parent, QButtonGroup* group, const QString& caption,

@@ -18,16 +18,6 @@ constexpr int EnterKey = 13;
 const QColor InstructionColor(224, 224, 224);
 const QColor HeadColor(255, 255, 255);
 
-Label* MakeLabel(QWidget* parent, const QString& caption, double left, double top, double width,
-                 double height, const QColor& back)
-{
-    auto* label = new Label(parent);
-    PlaceTwips(label, left, top, width, height);
-    label->SetCaption(caption);
-    label->SetBackColor(back);
-    return label;
-}
-
 TextBox* MakeUnitBox(QWidget* parent, double left, double top, const QString& accessibleName)
 {
     auto* box = new TextBox(parent);

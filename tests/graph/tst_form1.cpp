@@ -1,6 +1,7 @@
 // The main window through its controls: layout, drawing, plotting, labels, the popup,
 // the per-tick boxes, the other windows and quitting.
 
+#include "tests/support/widgettest.h"
 #include "data/pointtable.h"
 #include "graph/form1.h"
 #include "table/form2.h"
@@ -29,33 +30,10 @@
 #include <memory>
 
 using namespace vantile;
+using vantile::test::Activate;
+using vantile::test::SendPointer;
 
 namespace {
-
-bool Activate(QWidget* window)
-{
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window))
-        return false;
-    window->activateWindow();
-    return QTest::qWaitForWindowActive(window);
-}
-
-// Delivers a pointer event to the child under pos, as the window would. QTest's own mouse
-// functions go through global positions, which the offscreen platform shifts by a pixel
-// under a scale factor; this keeps the positions exact at every scale.
-void SendPointer(QWidget* widget, QEvent::Type type, QPoint pos,
-                 Qt::MouseButton button = Qt::NoButton)
-{
-    QWidget* target = widget->childAt(pos);
-    if (!target)
-        target = widget;
-    const QPointF local = target->mapFrom(widget, QPointF(pos));
-    const Qt::MouseButtons buttons =
-        type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::MouseButtons();
-    QMouseEvent event(type, local, target->mapToGlobal(local), button, buttons, {});
-    QApplication::sendEvent(target, &event);
-}
 
 // The paper twips a paper pixel stands for, as the paper reports a pointer there.
 QPointF TwipsAt(QPoint paperPixel)

@@ -1,3 +1,4 @@
+#include "tests/support/widgettest.h"
 #include "ui/controls.h"
 #include "ui/filelistbox.h"
 #include "ui/focustracker.h"
@@ -31,36 +32,13 @@
 #include <limits>
 
 using namespace vantile;
+using vantile::test::Activate;
+using vantile::test::SendPointer;
 
 namespace {
 
 constexpr double Inf = std::numeric_limits<double>::infinity();
 const double NaN = std::numeric_limits<double>::quiet_NaN();
-
-bool Activate(QWidget* window)
-{
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window))
-        return false;
-    window->activateWindow();
-    return QTest::qWaitForWindowActive(window);
-}
-
-// Delivers a pointer event to the child under pos, as the window would. QTest's own mouse
-// functions go through global positions, which the offscreen platform shifts by a pixel
-// under a scale factor; this keeps the positions exact at every scale.
-void SendPointer(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::NoButton,
-                 Qt::KeyboardModifiers modifiers = {})
-{
-    QWidget* target = widget->childAt(pos);
-    if (!target)
-        target = widget;
-    const QPointF local = target->mapFrom(widget, QPointF(pos));
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button)
-                                                                      : Qt::MouseButtons();
-    QMouseEvent event(type, local, target->mapToGlobal(local), button, buttons, modifiers);
-    QApplication::sendEvent(target, &event);
-}
 
 // Every pixel of the image is pure black inside expected and pure white outside.
 QString CheckBlackExactly(const QImage& image, const QRect& expected)

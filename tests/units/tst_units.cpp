@@ -1,3 +1,4 @@
+#include "tests/support/widgettest.h"
 #include "ui/controls.h"
 #include "ui/label.h"
 #include "ui/textbox.h"
@@ -13,6 +14,7 @@
 #include <memory>
 
 using namespace vantile;
+using vantile::test::Activate;
 
 namespace {
 
@@ -50,15 +52,6 @@ void Type(TextBox* box, const QString& text)
         QTest::sendKeyEvent(QTest::Release, box, Qt::Key_unknown, QString(c), {});
     }
     QCOMPARE(box->text(), text);
-}
-
-bool Activate(QWidget* window)
-{
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window))
-        return false;
-    window->activateWindow();
-    return QTest::qWaitForWindowActive(window);
 }
 
 /// Sends a key through the focus, as the keyboard does.

@@ -1,6 +1,5 @@
 """The program's windows as a user meets them: titles, layouts in twips, menus and boxes."""
 
-import time
 
 from xdesk import Failure, check, poll, px
 
@@ -50,20 +49,11 @@ class Window:
         return cx + px(tx), cy + px(ty)
 
     def ensure_active(self):
-        """Without a window manager the first click on an inactive window only activates it;
-        spend that click on bare client area and wait until the window has the keyboard."""
-        if self.display.focused() == self.wid:
-            return
-        for _ in range(3):
+        """Spends the activating click on bare client area; waits for the keyboard."""
+        def click_bare():
             x, y = self.client_point(*self.bare_spot)
             self.display.click(self.wid, x, y)
-            try:
-                poll(f"{self.title} to become active",
-                     lambda: self.display.focused() == self.wid, timeout=2)
-                return
-            except Failure:
-                continue
-        raise Failure(f"{self.title} does not become active")
+        self.display.activate(self.wid, self.title, click_bare)
 
     def click_control(self, left, top, width, height, repeat=1):
         """Clicks the middle of a control laid out at left, top, width × height twips."""
@@ -86,49 +76,8 @@ class Window:
 
         Returns the moment of the click on the item."""
         self.ensure_active()
-        pid = self.program.pid
-        before = set(self.display.visible_windows(pid=pid))
-        shot = self.display.screenshot()
-        x0, y0, w, _ = self.geometry()
-        # The menu title is the first run of dark text in the menu bar.
-        columns = [x for x in range(x0, x0 + w)
-                   if any(shot.is_dark(x, y) for y in range(y0, y0 + self.menu_bar))]
-        check(columns, f"{self.title}: no menu title in the menu bar")
-        end = columns[0]
-        while end + 1 in columns or end + 2 in columns or end + 3 in columns:
-            end += 1
-        self.display.click(self.wid, (columns[0] + end) // 2 - x0, self.menu_bar // 2)
-
-        def popup():
-            fresh = set(self.display.visible_windows(pid=pid)) - before
-            return sorted(fresh)[0] if fresh else None
-
-        menu = poll(f"the menu of {self.title} to open", popup, timeout=5)
-        mx, my, mw, mh = self.display.geometry(menu)
-
-        def item_rows():
-            # Each item is a band of rows holding dark text; a separator is a light line.
-            s = self.display.screenshot()
-            rows = {y for y in range(my, my + mh)
-                    if any(s.is_dark(x, y) for x in range(mx, mx + mw))}
-            bands, start = [], None
-            for y in range(my, my + mh + 1):
-                inside = y in rows
-                if inside and start is None:
-                    start = y
-                if not inside and start is not None:
-                    if y - start >= 5:
-                        bands.append((start + y) // 2)
-                    start = None
-            return bands if len(bands) > item else None
-
-        bands = poll(f"the items of the menu of {self.title}", item_rows, timeout=5)
-        clicked = time.monotonic()
-        self.display.click(menu, mw // 2, bands[item] - my)
-        if wait_closed:
-            poll("the menu to close",
-                 lambda: menu not in self.display.visible_windows(pid=pid), timeout=5)
-        return clicked
+        return self.display.choose_menu(self.wid, self.title, self.menu_bar, item,
+                                        self.program.pid, wait_closed=wait_closed)
 
 
 class MainWindow(Window):

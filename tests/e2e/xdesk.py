@@ -292,6 +292,67 @@ class Display:
     def move(self, x, y):
         self.xdo("mousemove", int(x), int(y))
 
+    def activate(self, wid, title, click_bare):
+        """Without a window manager the first click on an inactive window only activates it.
+        click_bare() spends that click on bare client area; then wait for the keyboard."""
+        if self.focused() == wid:
+            return
+        for _ in range(3):
+            click_bare()
+            try:
+                poll(f"{title} to become active", lambda: self.focused() == wid, timeout=2)
+                return
+            except Failure:
+                continue
+        raise Failure(f"{title} does not become active")
+
+    def choose_menu(self, wid, title, menu_bar, item, pid, min_band=5, wait_closed=True):
+        """Opens the only menu of window wid, whose menu bar is menu_bar pixels high, and
+        clicks its item number `item` (separators skipped), reading the places from the
+        screen. Returns the moment of the click on the item."""
+        before = set(self.visible_windows(pid=pid))
+        shot = self.screenshot()
+        x0, y0, w, _ = self.geometry(wid)
+        # The menu title is the first run of dark text in the menu bar.
+        columns = [x for x in range(x0, x0 + w)
+                   if any(shot.is_dark(x, y) for y in range(y0, y0 + menu_bar))]
+        check(columns, f"{title}: no menu title in the menu bar")
+        end = columns[0]
+        while end + 1 in columns or end + 2 in columns or end + 3 in columns:
+            end += 1
+        self.click(wid, (columns[0] + end) // 2 - x0, menu_bar // 2)
+
+        def popup():
+            fresh = set(self.visible_windows(pid=pid)) - before
+            return sorted(fresh)[0] if fresh else None
+
+        menu = poll(f"the menu of {title} to open", popup, timeout=5)
+        mx, my, mw, mh = self.geometry(menu)
+
+        def item_rows():
+            # Each item is a band of rows holding dark text; a separator is a light line.
+            s = self.screenshot()
+            rows = {y for y in range(my, my + mh)
+                    if any(s.is_dark(x, y) for x in range(mx, mx + mw))}
+            bands, start = [], None
+            for y in range(my, my + mh + 1):
+                inside = y in rows
+                if inside and start is None:
+                    start = y
+                if not inside and start is not None:
+                    if y - start >= min_band:
+                        bands.append((start + y) // 2)
+                    start = None
+            return bands if len(bands) > item else None
+
+        bands = poll(f"the items of the menu of {title}", item_rows, timeout=5)
+        clicked = time.monotonic()
+        self.click(menu, mw // 2, bands[item] - my)
+        if wait_closed:
+            poll("the menu to close", lambda: menu not in self.visible_windows(pid=pid),
+                 timeout=5)
+        return clicked
+
     def move_window(self, wid, x, y):
         """Moves a top-level window, as a user would drag it; waits until it is there."""
         self.xdo("windowmove", wid, int(x), int(y))

@@ -80,17 +80,7 @@ class ScaledWindow:
 
     def activate(self, bare):
         """Without a window manager the first click only activates; spend it on bare space."""
-        for _ in range(3):
-            if self.display.focused() == self.wid:
-                return
-            self.click(*bare)
-            try:
-                poll(f"{self.title} to become active",
-                     lambda: self.display.focused() == self.wid, timeout=2)
-                return
-            except Failure:
-                continue
-        raise Failure(f"{self.title} does not become active")
+        self.display.activate(self.wid, self.title, lambda: self.click(*bare))
 
     def save(self, shot, path):
         shot.save(path, crop=self.geometry())
@@ -111,42 +101,8 @@ class ScaledWindow:
         """Opens the window's only menu and clicks its item number `item` (separators
         skipped), reading the menu's places from the screen."""
         self.activate(bare)
-        pid = self.program.pid
-        before = set(self.display.visible_windows(pid=pid))
-        shot = self.display.screenshot()
-        x0, y0, w, _ = self.geometry()
-        columns = [x for x in range(x0, x0 + w)
-                   if any(shot.is_dark(x, y) for y in range(y0, y0 + self.menu_bar))]
-        check(columns, f"{self.title}: no menu title in the menu bar")
-        self.display.click(self.wid, columns[0] - x0 + half_up(4 * self.scale),
-                           self.menu_bar // 2)
-
-        def popup():
-            fresh = set(self.display.visible_windows(pid=pid)) - before
-            return sorted(fresh)[0] if fresh else None
-
-        menu = poll(f"the menu of {self.title} to open", popup, timeout=5)
-        mx, my, mw, mh = self.display.geometry(menu)
-
-        def item_rows():
-            # Each item is a band of rows holding dark text; a separator is a light line.
-            s = self.display.screenshot()
-            rows = {y for y in range(my, my + mh)
-                    if any(s.is_dark(x, y) for x in range(mx, mx + mw))}
-            bands, start = [], None
-            for y in range(my, my + mh + 1):
-                if y in rows and start is None:
-                    start = y
-                elif y not in rows and start is not None:
-                    if y - start >= 5 * self.scale:
-                        bands.append((start + y) // 2)
-                    start = None
-            return bands if len(bands) > item else None
-
-        bands = poll(f"the items of the menu of {self.title}", item_rows, timeout=5)
-        self.display.click(menu, mw // 2, bands[item] - my)
-        poll("the menu to close",
-             lambda: menu not in self.display.visible_windows(pid=pid), timeout=5)
+        self.display.choose_menu(self.wid, self.title, self.menu_bar, item, self.program.pid,
+                                 min_band=5 * self.scale)
 
 
 def dark_runs(pixels):

@@ -252,7 +252,6 @@ std::optional<double> ParseLeadingNumber(QStringView text)
 {
     Scanner scan(text);
     std::string ascii;
-    ascii.reserve(24);
     char16_t c = scan.Peek();
     if (c == u'+' || c == u'-') {
         if (c == u'-')

@@ -36,14 +36,11 @@ QPushButton* MakePlainButton(QWidget* parent, const QString& caption, double lef
     return button;
 }
 
-/// Writes a unit name into a caption of the main window, shown as typed even when
-/// it looks like markup.
+/// Writes a unit name into a caption of the main window, if that window still exists.
 void CopyInto(Label* caption, const QString& text)
 {
-    if (!caption)
-        return;
-    caption->setTextFormat(Qt::PlainText);
-    caption->SetCaption(text);
+    if (caption)
+        caption->SetCaption(text);
 }
 
 } // namespace

@@ -16,6 +16,12 @@ using TaggedNumber = std::variant<std::monostate, std::int16_t, float, double>;
 /// The value as a double; empty reads as 0.
 double NumberValue(const TaggedNumber& value);
 
+/// An x of the point table as a tagged number: empty when it was never set.
+inline TaggedNumber Tagged(const std::optional<double>& value)
+{
+    return value ? TaggedNumber(*value) : TaggedNumber();
+}
+
 /// The leading number of a free text. Blanks anywhere are ignored, full-width
 /// digits, signs, the full stop and the ideographic space count as ASCII.
 /// A text without a leading number gives 0; one beyond the double range gives nothing.

@@ -28,8 +28,6 @@ constexpr double ClientWidth = 8115;
 constexpr double ClientHeight = 7140;
 constexpr double PaperSide = 6135;
 
-const QColor White(255, 255, 255);
-const QColor HeadingGrey(224, 224, 224);
 const QColor PopupGreen(192, 255, 192);
 
 Label* MakeNamedLabel(QWidget* parent, const QString& objectName, const QString& caption,
@@ -51,11 +49,8 @@ QPushButton* MakeCommand(QWidget* parent, const QString& objectName, const QStri
 TextBox* MakePerTickBox(QWidget* parent, const QString& objectName, const QString& accessibleName,
                         double left)
 {
-    auto* box = new TextBox(parent);
+    TextBox* box = MakeTextBox(parent, left, 6600, 975, 390, accessibleName);
     box->setObjectName(objectName);
-    box->setAccessibleName(accessibleName);
-    box->setFont(JapaneseFont(12, true));
-    PlaceTwips(box, left, 6600, 975, 390);
     return box;
 }
 
@@ -289,7 +284,7 @@ void Form1::BuildPaper(QWidget* client)
 
     auto* origin = new Label(m_picture1, 0);
     origin->setObjectName(QStringLiteral("PointLabel"));
-    origin->SetBackColor(White);
+    origin->SetBackColor(CaptionWhite);
     origin->setGeometry(QRect(PaperPixels(840, 840), QSize(TwipsToPixels(300), TwipsToPixels(180))));
     origin->SetAutoSize(true);
     m_pointLabel = new LabelArray(origin, this);
@@ -332,16 +327,16 @@ void Form1::BuildPerTickRow(QWidget* client)
     m_label3 = MakeNamedLabel(client, QStringLiteral("Label3"), QStringLiteral("一目盛り"), 120, 6360,
                          735, 255, HeadingGrey);
     m_label5 = MakeNamedLabel(client, QStringLiteral("Label5"), QStringLiteral("たて"), 360, 6720, 375,
-                         255, White);
+                         255, CaptionWhite);
     m_text2 = MakePerTickBox(client, QStringLiteral("Text2"), QStringLiteral("たて 一目盛り"), 840);
     m_label2 = MakeNamedLabel(client, QStringLiteral("Label2"), QStringLiteral("ｃｍ"), 1920, 6720,
-                         1575, 255, White);
+                         1575, 255, CaptionWhite);
     m_label2->setFont(JapaneseFont(9.75, true));
     m_label6 = MakeNamedLabel(client, QStringLiteral("Label6"), QStringLiteral("よこ"), 3720, 6720, 375,
-                         255, White);
+                         255, CaptionWhite);
     m_text1 = MakePerTickBox(client, QStringLiteral("Text1"), QStringLiteral("よこ 一目盛り"), 4200);
     m_label4 = MakeNamedLabel(client, QStringLiteral("Label4"), QStringLiteral("ｃｍ"), 5280, 6720,
-                         1575, 255, White);
+                         1575, 255, CaptionWhite);
     m_label4->setFont(JapaneseFont(9.75, true));
     m_label5->setBuddy(m_text2);
     m_label6->setBuddy(m_text1);

@@ -141,8 +141,7 @@ QString PopupCaption(int index, const PointTable& table)
     const std::optional<PointRow> row = table.Row(index - 1);
     if (!row)
         return QString();
-    const TaggedNumber x = row->x ? TaggedNumber(*row->x) : TaggedNumber();
-    return QStringLiteral("（ ") + NumberText(x) + QStringLiteral(" , ") +
+    return QStringLiteral("（ ") + NumberText(Tagged(row->x)) + QStringLiteral(" , ") +
            NumberText(TaggedNumber(row->y)) + QStringLiteral(" ）");
 }
 

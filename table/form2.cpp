@@ -31,8 +31,6 @@ constexpr double GridTop = 480;
 constexpr double RowPitch = 360;
 
 const QColor WindowColor(192, 192, 192);
-const QColor HeadColor(255, 255, 255);
-const QColor AreaColor(224, 224, 224);
 
 QString SaveFailedTitle() { return QStringLiteral("保存できませんでした"); }
 QString LoadFailedTitle() { return QStringLiteral("読み出しできませんでした"); }
@@ -40,18 +38,10 @@ QString LoadFailedTitle() { return QStringLiteral("読み出しできません�
 TextBox* MakeCell(QWidget* parent, int index, double left, double top, double width, bool border,
                   const QString& objectName, const QString& accessibleName)
 {
-    auto* cell = new TextBox(parent, index);
-    PlaceTwips(cell, left, top, width, 375);
+    TextBox* cell = MakeTextBox(parent, left, top, width, 375, accessibleName.arg(index + 1), index);
     cell->SetBorder(border);
-    cell->setFont(JapaneseFont(12, true));
     cell->setObjectName(objectName.arg(index));
-    cell->setAccessibleName(accessibleName.arg(index + 1));
     return cell;
-}
-
-TaggedNumber XValue(const std::optional<double>& x)
-{
-    return x ? TaggedNumber(*x) : TaggedNumber();
 }
 
 } // namespace
@@ -122,7 +112,7 @@ void Form2::LoadFill(int firstRow)
         if (!row)
             continue;
         m_pname[r]->setText(row->name);
-        m_xbar[r]->setText(ReparsedText(XValue(row->x)));
+        m_xbar[r]->setText(ReparsedText(Tagged(row->x)));
         m_ybar[r]->setText(ReparsedText(row->y));
     }
 }
@@ -287,11 +277,11 @@ void Form2::File1_DblClick()
 
 void Form2::BuildGrid(QWidget* client)
 {
-    m_label1 = MakeLabel(client, QStringLiteral("点の名前"), 120, 120, 735, 255, HeadColor);
+    m_label1 = MakeLabel(client, QStringLiteral("点の名前"), 120, 120, 735, 255, CaptionWhite);
     m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label17 = MakeLabel(client, QStringLiteral("横軸の座標"), 960, 120, 975, 255, HeadColor);
+    m_label17 = MakeLabel(client, QStringLiteral("横軸の座標"), 960, 120, 975, 255, CaptionWhite);
     m_label17->setObjectName(QStringLiteral("Label17"));
-    m_label18 = MakeLabel(client, QStringLiteral("縦軸の座標"), 2280, 120, 975, 255, HeadColor);
+    m_label18 = MakeLabel(client, QStringLiteral("縦軸の座標"), 2280, 120, 975, 255, CaptionWhite);
     m_label18->setObjectName(QStringLiteral("Label18"));
 
     const QFont punctuation = JapaneseFont(18, true);
@@ -304,9 +294,9 @@ void Form2::BuildGrid(QWidget* client)
         m_ybar[r] = MakeCell(client, r, 2160, top, 1215, false, QStringLiteral("Ybar(%1)"),
                              QStringLiteral("縦軸の座標 %1"));
 
-        m_openParen[r] = MakeLabel(client, QStringLiteral("("), 840, top, 135, 360, HeadColor);
-        m_comma[r] = MakeLabel(client, QStringLiteral(","), 2040, top, 225, 360, HeadColor);
-        m_closeParen[r] = MakeLabel(client, QStringLiteral(")"), 3360, top, 255, 375, HeadColor);
+        m_openParen[r] = MakeLabel(client, QStringLiteral("("), 840, top, 135, 360, CaptionWhite);
+        m_comma[r] = MakeLabel(client, QStringLiteral(","), 2040, top, 225, 360, CaptionWhite);
+        m_closeParen[r] = MakeLabel(client, QStringLiteral(")"), 3360, top, 255, 375, CaptionWhite);
         m_openParen[r]->setObjectName(QStringLiteral("Label%1").arg(2 + r));
         m_comma[r]->setObjectName(QStringLiteral("Label%1").arg(7 + r));
         m_closeParen[r]->setObjectName(QStringLiteral("Label%1").arg(12 + r));
@@ -350,13 +340,13 @@ void Form2::BuildSaveLoadArea(QWidget* client)
                                          "\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000"
                                          "また、読み出す時は、「読み出す」ボタンを押し、"
                                          "右のリストから選択してください"),
-                          120, 2640, 3735, 855, AreaColor);
+                          120, 2640, 3735, 855, HeadingGrey);
     m_label20->setObjectName(QStringLiteral("Label20"));
     m_label20->setWordWrap(true);
     m_label20->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     m_label19 = MakeLabel(client, QStringLiteral("保存するデータの名前"), 120, 3600, 1815, 255,
-                          AreaColor);
+                          HeadingGrey);
     m_label19->setObjectName(QStringLiteral("Label19"));
 
     m_text1 = new TextBox(client);
@@ -420,7 +410,7 @@ void Form2::ScrollFill(int firstRow)
         if (!row)
             continue;
         m_pname[r]->setText(row->name);
-        m_xbar[r]->setText(NumberText(XValue(row->x)));
+        m_xbar[r]->setText(NumberText(Tagged(row->x)));
         m_ybar[r]->setText(NumberText(row->y));
     }
 }

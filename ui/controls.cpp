@@ -1,6 +1,7 @@
 #include "controls.h"
 
 #include "label.h"
+#include "textbox.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -58,6 +59,16 @@ Label* MakeLabel(QWidget* parent, const QString& caption, double left, double to
     label->SetCaption(caption);
     label->SetBackColor(back);
     return label;
+}
+
+TextBox* MakeTextBox(QWidget* parent, double left, double top, double width, double height,
+                     const QString& accessibleName, int index)
+{
+    auto* box = new TextBox(parent, index);
+    PlaceTwips(box, left, top, width, height);
+    box->setFont(JapaneseFont(12, true));
+    box->setAccessibleName(accessibleName);
+    return box;
 }
 
 QPushButton* MakeButton(QWidget* parent, const QString& caption, double left, double top,

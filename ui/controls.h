@@ -16,6 +16,7 @@ class QWidget;
 namespace vantile {
 
 class Label;
+class TextBox;
 
 /// The design's Japanese UI font family; substituted where it is missing.
 inline constexpr char16_t JapaneseFamily[] = u"ＭＳ Ｐゴシック";
@@ -25,6 +26,10 @@ inline constexpr char16_t JapaneseFamily[] = u"ＭＳ Ｐゴシック";
 void InstallFonts();
 /// The design font at a point size (9.75 is allowed), optionally bold.
 QFont JapaneseFont(double pointSize, bool bold);
+
+/// Label backgrounds shared by the windows: white captions and light grey headings.
+inline const QColor CaptionWhite(255, 255, 255);
+inline const QColor HeadingGrey(224, 224, 224);
 
 /// The program icon, the same on every window.
 QIcon AppIcon();
@@ -36,6 +41,9 @@ void SetBackColor(QWidget* widget, const QColor& color);
 /// A label with a caption and a solid background; its accessible name follows the caption.
 Label* MakeLabel(QWidget* parent, const QString& caption, double left, double top, double width,
                  double height, const QColor& back, int index = 0);
+/// A single-line text box in the design's 12 pt bold font, named for assistive tools.
+TextBox* MakeTextBox(QWidget* parent, double left, double top, double width, double height,
+                     const QString& accessibleName, int index = 0);
 QPushButton* MakeButton(QWidget* parent, const QString& caption, double left, double top,
                         double width, double height);
 QRadioButton* MakeOption(QWidget* parent, QButtonGroup* group, const QString& caption,

@@ -15,27 +15,6 @@ constexpr double ClientWidth = 2505;
 constexpr double ClientHeight = 4080;
 constexpr int EnterKey = 13;
 
-const QColor InstructionColor(224, 224, 224);
-const QColor HeadColor(255, 255, 255);
-
-TextBox* MakeUnitBox(QWidget* parent, double left, double top, const QString& accessibleName)
-{
-    auto* box = new TextBox(parent);
-    PlaceTwips(box, left, top, 2055, 375);
-    box->setFont(JapaneseFont(12, true));
-    box->setAccessibleName(accessibleName);
-    return box;
-}
-
-QPushButton* MakePlainButton(QWidget* parent, const QString& caption, double left)
-{
-    QPushButton* button = MakeButton(parent, caption, left, 3480, 975, 495);
-    // Enter and Escape belong to the boxes' handlers alone.
-    button->setDefault(false);
-    button->setAutoDefault(false);
-    return button;
-}
-
 /// Writes a unit name into a caption of the main window, if that window still exists.
 void CopyInto(Label* caption, const QString& text)
 {
@@ -90,27 +69,27 @@ void Form3::BuildControls()
                          QStringLiteral("縦軸、横軸の単位の読みを変更します"
                                         "\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000"
                                         "下のボックスに読みを入れてＯＫボタンを押してください"),
-                         120, 240, 2175, 855, InstructionColor);
+                         120, 240, 2175, 855, HeadingGrey);
     m_label3->setObjectName(QStringLiteral("Label3"));
     m_label3->setWordWrap(true);
     m_label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     const QFont headFont = JapaneseFont(12, false);
-    m_label1 = MakeLabel(this, QStringLiteral("●縦軸の単位"), 120, 1320, 1455, 255, HeadColor);
+    m_label1 = MakeLabel(this, QStringLiteral("●縦軸の単位"), 120, 1320, 1455, 255, CaptionWhite);
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_label1->setFont(headFont);
-    m_text1 = MakeUnitBox(this, 240, 1680, QStringLiteral("縦軸の単位"));
+    m_text1 = MakeTextBox(this, 240, 1680, 2055, 375, QStringLiteral("縦軸の単位"));
     m_text1->setObjectName(QStringLiteral("Text1"));
 
-    m_label2 = MakeLabel(this, QStringLiteral("●横軸の単位"), 120, 2400, 1455, 255, HeadColor);
+    m_label2 = MakeLabel(this, QStringLiteral("●横軸の単位"), 120, 2400, 1455, 255, CaptionWhite);
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setFont(headFont);
-    m_text2 = MakeUnitBox(this, 240, 2760, QStringLiteral("横軸の単位"));
+    m_text2 = MakeTextBox(this, 240, 2760, 2055, 375, QStringLiteral("横軸の単位"));
     m_text2->setObjectName(QStringLiteral("Text2"));
 
-    m_command1 = MakePlainButton(this, QStringLiteral("OK"), 120);
+    m_command1 = MakeButton(this, QStringLiteral("OK"), 120, 3480, 975, 495);
     m_command1->setObjectName(QStringLiteral("Command1"));
-    m_command2 = MakePlainButton(this, QStringLiteral("Cancel"), 1440);
+    m_command2 = MakeButton(this, QStringLiteral("Cancel"), 1440, 3480, 975, 495);
     m_command2->setObjectName(QStringLiteral("Command2"));
 
     connect(m_command1, &QPushButton::clicked, this, &Form3::Command1_Click);

@@ -38,6 +38,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("vantile"));
     QApplication::setApplicationDisplayName(QString());
     vantile::InstallFonts();
+    vantile::InstallQtJapanese();
 
     vantile::PointTable table;
     vantile::Form1 form1(table);

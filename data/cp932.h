@@ -14,6 +14,8 @@ namespace vantile {
 
 /// The text in code page 932, or nothing when a character has no faithful byte form
 /// there (it would not decode back to itself) or the converter is missing.
+/// The JIS forms 〜 ‖ − ¢ £ ¬ — are written as the bytes of ～ ∥ － ￠ ￡ ￢ ―,
+/// which is how they decode.
 std::optional<QByteArray> EncodeCp932(QStringView text);
 
 /// The bytes read as code page 932, or nothing when they are not valid there

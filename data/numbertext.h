@@ -23,7 +23,8 @@ inline TaggedNumber Tagged(const std::optional<double>& value)
 }
 
 /// The leading number of a free text. Blanks anywhere are ignored, full-width
-/// digits, signs, the full stop and the ideographic space count as ASCII.
+/// digits, signs, the full stop and the ideographic space count as ASCII, and so do
+/// the minus and full stop forms input methods write (− ー as "-", 。 ｡ as ".").
 /// A text without a leading number gives 0; one beyond the double range gives nothing.
 std::optional<double> ParseLeadingNumber(QStringView text);
 

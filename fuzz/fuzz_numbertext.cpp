@@ -1,5 +1,6 @@
 // The number reader on arbitrary text, read both as UTF-8 and as UTF-16.
-// Checked: the result is finite; blanks and full-width forms change nothing;
+// Checked: the result is finite; blanks, full-width forms and the minus and full
+// stop forms of input methods change nothing;
 // where the whole text is a file number, the file reader agrees; the text
 // written for the number as a double reads back to the same text, and the one
 // written for it as a single to a single within its rounding whose text then
@@ -31,7 +32,8 @@ bool SameResult(const std::optional<double>& a, const std::optional<double>& b)
     return a.has_value() == b.has_value() && (!a || SameBits(*a, *b));
 }
 
-// The text with blanks removed and full-width forms made ASCII, as the reader sees it.
+// The text with blanks removed and full-width forms made ASCII, as the reader sees it;
+// the minus and full stop forms of input methods too.
 QString Normalised(QStringView text)
 {
     QString out;
@@ -42,6 +44,10 @@ QString Normalised(QStringView text)
             u = static_cast<char16_t>(u - 0xFF01 + 0x21);
         else if (u == 0x3000)
             u = u' ';
+        else if (u == 0x2212 || u == 0x30FC)
+            u = u'-';
+        else if (u == 0x3002 || u == 0xFF61)
+            u = u'.';
         if (u == u' ' || u == u'\t' || u == u'\n')
             continue;
         out.append(QChar(u));

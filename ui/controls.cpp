@@ -6,12 +6,19 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLayout>
+#include <QLibraryInfo>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTranslator>
+
+#include <cstdio>
+#include <memory>
 
 namespace vantile {
 
@@ -19,6 +26,27 @@ void InstallFonts()
 {
     QFont::insertSubstitution(QString::fromUtf16(JapaneseFamily), QStringLiteral("IPAPGothic"));
     QApplication::setFont(JapaneseFont(9, false));
+}
+
+QString QtTranslationsDir()
+{
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+}
+
+QTranslator* InstallQtJapanese(const QString& directory)
+{
+    // The exact file: QTranslator::load would otherwise fall back to other names.
+    const QString path = QDir(directory).filePath(QStringLiteral("qtbase_ja.qm"));
+    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+    if (!QFileInfo(path).isFile() || !translator->load(path)
+        || !QCoreApplication::installTranslator(translator.get())) {
+        std::fprintf(stderr,
+                     "vantile: Qt's Japanese texts (%s, package qt6-translations-l10n) could not "
+                     "be loaded; the text box and scroll bar menus stay in English\n",
+                     qUtf8Printable(QDir::toNativeSeparators(path)));
+        return nullptr;
+    }
+    return translator.release();
 }
 
 QFont JapaneseFont(double pointSize, bool bold)

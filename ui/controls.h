@@ -11,6 +11,7 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
+class QTranslator;
 class QWidget;
 
 namespace vantile {
@@ -24,6 +25,14 @@ inline constexpr char16_t JapaneseFamily[] = u"ＭＳ Ｐゴシック";
 /// Registers the substitute for the design font (IPAPGothic) and sets the default font.
 /// Call once after the QApplication exists.
 void InstallFonts();
+/// Where Qt's own translations are installed (qt6-translations-l10n puts them there).
+QString QtTranslationsDir();
+/// Loads Qt's own Japanese texts (qtbase_ja: the text box and scroll bar menus, dialog
+/// buttons) whatever the locale says, since the whole interface is Japanese. Without the
+/// file the program still runs with Qt's English texts, and one line on stderr says so.
+/// Returns the installed translator, owned by the application, or null.
+/// Call once after the QApplication exists.
+QTranslator* InstallQtJapanese(const QString& directory = QtTranslationsDir());
 /// The design font at a point size (9.75 is allowed), optionally bold.
 QFont JapaneseFont(double pointSize, bool bold);
 

@@ -61,6 +61,24 @@ private Q_SLOTS:
         row("full-width minus", "－３", -3.0);
         row("full-width plus and exponent", "＋１Ｅ２", 100.0);
         row("ideographic space removed", "１\u3000２", 12.0);
+        // What an input method writes for -2, -0.5, .5 and 1e-2 in hiragana mode.
+        row("minus sign U+2212", "\u2212２", -2.0);
+        row("minus sign and ideographic full stop", "\u2212０\u3002５", -0.5);
+        row("prolonged sound mark as minus", "\u30FC３", -3.0);
+        row("prolonged sound mark in the exponent", "１Ｅ\u30FC２", 0.01);
+        row("minus sign in the exponent", "2e\u22123", 0.002);
+        row("ideographic full stop", "\u3002５", 0.5);
+        row("halfwidth ideographic full stop", "1\uFF6125", 1.25);
+        row("ideographic full stop without trailing digit", "５\u3002", 5.0);
+        row("second ideographic full stop ends it", "1\u30022\u30023", 1.2);
+        row("ASCII point then ideographic full stop ends it", "1.2\u30023", 1.2);
+        row("minus sign after digits ends it", "5\u22123", 5.0);
+        row("prolonged sound mark after digits ends it", "5\u30FC3", 5.0);
+        row("two minus signs give 0", "\u2212\u22122", 0.0);
+        row("lone minus sign", "\u2212", 0.0);
+        row("lone ideographic full stop", "\u3002", 0.0);
+        row("prolonged sound mark in a word", "メーター", 0.0);
+        row("minus sign beyond the double range", "\u22121E+309", std::nullopt);
         row("0.30000000000000004", "0.30000000000000004", 0.30000000000000004);
         row("largest double", "1.7976931348623157E+308", std::numeric_limits<double>::max());
         row("beyond the double range", "1E+309", std::nullopt);

@@ -1,3 +1,4 @@
+#include "data/cp932.h"
 #include "data/numbertext.h"
 #include "data/pointfile.h"
 #include "testsupport.h"
@@ -249,6 +250,9 @@ private Q_SLOTS:
         QTest::newRow("2.5cm as x") << good + "\"B\",2.5cm,1\r\n" << U("「bad.kq」の 2 行目") << U("2 番目の項目「2.5cm」は数ではありません");
         QTest::newRow("letters as y") << QByteArray("\"B\",1,abc") << U("「bad.kq」の 1 行目") << U("3 番目の項目「abc」は数ではありません");
         QTest::newRow("full-width digits as y") << QByteArray("\"B\",1,\x82\x50") << U("「bad.kq」の 1 行目") << U("3 番目の項目「１」は数ではありません");
+        // A file is written in ASCII digits; the forms an input method types are not taken there.
+        QTest::newRow("full-width minus (81 7C) as x") << QByteArray("\"B\",\x81\x7C" "1,1") << U("「bad.kq」の 1 行目") << U("2 番目の項目「－1」は数ではありません");
+        QTest::newRow("ideographic full stop (81 42) as y") << QByteArray("\"B\",1,1\x81\x42" "5") << U("「bad.kq」の 1 行目") << U("3 番目の項目「1。5」は数ではありません");
         QTest::newRow("lone point") << QByteArray("\"B\",.,1") << U("「bad.kq」の 1 行目") << U("2 番目の項目「.」は数ではありません");
         QTest::newRow("exponent without digits") << QByteArray("\"B\",1E+,1") << U("「bad.kq」の 1 行目") << U("2 番目の項目「1E+」は数ではありません");
         QTest::newRow("blank inside a number") << QByteArray("\"B\",1 5,1") << U("「bad.kq」の 1 行目") << U("2 番目の項目「1 5」は数ではありません");
@@ -311,7 +315,8 @@ private Q_SLOTS:
         QTest::newRow("double quote") << U("a\"b") << U("「\"」(U+0022)");
         QTest::newRow("emoji") << U("x😀") << U("「😀」(U+1F600)");
         QTest::newRow("hangul") << U("한") << U("「한」(U+D55C)");
-        QTest::newRow("wave dash U+301C has no code") << U("1〜2") << U("「〜」(U+301C)");
+        QTest::newRow("overline U+203E has no code") << U("1‾2") << U("「‾」(U+203E)");
+        QTest::newRow("emoji beside a JIS form") << U("〜😀") << U("「😀」(U+1F600)");
         QTest::newRow("yen sign U+00A5") << U("¥") << U("「¥」(U+00A5)");
         QTest::newRow("line feed") << U("a\nb") << U("U+000A");
         QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << U("U+D800");
@@ -334,6 +339,43 @@ private Q_SLOTS:
         QVERIFY(!WritePointFile(table, QStringLiteral("new"), dir()).ok());
         QCOMPARE(ReadAll(dir().filePath("point.kq")), old);
         QCOMPARE(dir().entryList(QDir::Files | QDir::Hidden), QStringList{"point.kq"});
+    }
+
+    // Input methods on Linux give the JIS forms; they are saved as the code page 932 bytes
+    // of the same character, and read back in code page 932's form.
+    void jisFormsSaved_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("readBack");
+        QTest::newRow("wave dash U+301C") << U("〜") << QByteArray("\x81\x60") << U("～");
+        QTest::newRow("double vertical line U+2016") << U("‖") << QByteArray("\x81\x61") << U("∥");
+        QTest::newRow("minus sign U+2212") << U("−") << QByteArray("\x81\x7C") << U("－");
+        QTest::newRow("cent sign U+00A2") << U("¢") << QByteArray("\x81\x91") << U("￠");
+        QTest::newRow("pound sign U+00A3") << U("£") << QByteArray("\x81\x92") << U("￡");
+        QTest::newRow("not sign U+00AC") << U("¬") << QByteArray("\x81\xCA") << U("￢");
+        QTest::newRow("em dash U+2014") << U("—") << QByteArray("\x81\x5C") << U("―");
+        QTest::newRow("code page 932 forms unchanged") << U("～∥－￠￡￢―")
+            << QByteArray("\x81\x60\x81\x61\x81\x7C\x81\x91\x81\x92\x81\xCA\x81\x5C") << U("～∥－￠￡￢―");
+        QTest::newRow("inside a name") << U("1〜2点−") << QByteArray("1\x81\x60" "2\x93\x5F\x81\x7C") << U("1～2点－");
+    }
+
+    void jisFormsSaved()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, readBack);
+        QCOMPARE(EncodeCp932(typed), std::optional<QByteArray>(bytes));
+        QCOMPARE(DecodeCp932(bytes), std::optional<QString>(readBack));
+        // Through the file: written, read back in code page 932's form, and saved again to the same bytes.
+        const QByteArray record = "\"" + bytes + "\",1,2\r\n";
+        QVERIFY(WritePointFile(TableOf({{typed, 1.0, 2.0f}}), QStringLiteral("point"), dir()).ok());
+        QCOMPARE(ReadAll(dir().filePath("point.kq")), record);
+        PointTable table;
+        const FileResult read = ReadPointFile(table, QStringLiteral("point.kq"), dir());
+        QVERIFY2(read.ok(), qPrintable(read.error));
+        QCOMPARE(table.Row(0)->name, readBack);
+        QCOMPARE(SerializePointFile(table).bytes, record);
     }
 
     void refusedDataNames_data()

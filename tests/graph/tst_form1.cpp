@@ -684,14 +684,19 @@ void TestForm1::pointTableWindow()
                            [](QWidget* w) { return qobject_cast<Form2*>(w) && w->isVisible(); }),
              1);
 
-    // Its close box discards it; the next show creates it and runs its load step.
+    // Its close box discards it; the next show creates it and runs its load step,
+    // which leaves the rows in use as they are.
     first->close();
     QVERIFY(first->isHidden());
     QTest::mouseClick(Form().Command4(), Qt::LeftButton);
     QVERIFY(Form().PointTableWindow() != first.data());
     QVERIFY(Form().PointTableWindow()->isVisible());
-    QCOMPARE(m_table->LastRow(), std::optional<std::int16_t>(0));
+    QCOMPARE(m_table->LastRow(), std::optional<std::int16_t>(4));
     QTRY_VERIFY(!first);
+    // Plotting still reaches row 4: its label leaves the place it was created at.
+    QCOMPARE(LabelPos(5), Form1::PaperPixels(840, 840));
+    Form().Command5()->click();
+    QCOMPARE(LabelPos(5), Form1::PaperPixels(3070, 3050));
 }
 
 void TestForm1::unitNamesDialog()

@@ -11,6 +11,7 @@
 #include "ui/paper.h"
 #include "ui/textbox.h"
 #include "ui/twips.h"
+#include "units/form3.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +20,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -62,6 +65,8 @@ private Q_SLOTS:
     void layout_data();
     void layout();
     void fontsAndColours();
+    void unitCaptionsWrap_data();
+    void unitCaptionsWrap();
     void tabOrderAndMenu();
     void startState();
 
@@ -210,6 +215,53 @@ void TestForm1::fontsAndColours()
     QVERIFY(Form().PointLabel(0)->AutoSize());
     QCOMPARE(Form().PointLabel(0)->font(), Form().font());
     QCOMPARE(Paper1()->Image().pixelColor(0, 0), White());
+}
+
+void TestForm1::unitCaptionsWrap_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<bool>("wraps"); // longer than the caption's width
+    QTest::newRow("the start caption") << QStringLiteral("ｃｍ") << false;
+    QTest::newRow("long Japanese name") << QStringLiteral("キロメートル毎時（時速）の単位") << true;
+    QTest::newRow("long name with blanks") << QStringLiteral("kilometres per hour, rounded")
+                                           << true;
+}
+
+void TestForm1::unitCaptionsWrap()
+{
+    QFETCH(QString, unit);
+    QFETCH(bool, wraps);
+    // Through the dialog, as the user names a unit.
+    Form().Menu1()->trigger();
+    auto* dialog = qobject_cast<Form3*>(Form().UnitNamesDialog());
+    QVERIFY(dialog);
+    dialog->Text1()->setText(unit);
+    dialog->Text2()->setText(unit);
+    dialog->Command1()->click();
+
+    for (Label* label : {Form().Label2(), Form().Label4()}) {
+        QCOMPARE(label->Caption(), unit);
+        // It keeps its box: a label that does not size itself.
+        QCOMPARE(label->size(), TwipsBox(0, 0, 1575, 255).size());
+        const QFontMetrics metrics(label->font());
+        const QRect box = label->contentsRect();
+        QCOMPARE(metrics.boundingRect(box, Qt::TextWordWrap, unit).height() > metrics.height(),
+                 wraps);
+        // What shows is the caption wrapped within the width from the top, not one line
+        // cut off at the right edge.
+        QPixmap expected(label->size() * label->devicePixelRatioF());
+        expected.setDevicePixelRatio(label->devicePixelRatioF());
+        expected.fill(label->BackColor());
+        {
+            QPainter painter(&expected);
+            painter.setFont(label->font());
+            painter.setPen(label->palette().color(QPalette::WindowText));
+            painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, unit);
+        }
+        const QImage shown = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(shown == expected.toImage().convertToFormat(QImage::Format_RGB32),
+                 qPrintable(label->objectName()));
+    }
 }
 
 void TestForm1::tabOrderAndMenu()

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void gridAloneAndAxesWipeGrid();
     void pressMovesOrigin();
     void pressOnLabelKeepsOrigin();
+    void frameGivesNoPointerEvents();
     void zoomButtonCycles();
 
     void plot_data();
@@ -420,6 +421,33 @@ void TestForm1::pressOnLabelKeepsOrigin()
     QCOMPARE(Form().View().OriginY, 3000.0f);
     QCOMPARE(QApplication::focusWidget(), Form().Text1());
     QCOMPARE(Form().View().TwipsPerUnitX, 100.0);
+}
+
+void TestForm1::frameGivesNoPointerEvents()
+{
+    QTest::mouseClick(Form().Command1(), Qt::LeftButton);
+    const QImage drawn = Paper1()->Image();
+    const QPoint inside = Form1::PaperPixels(600, 600);
+    SendPointer(Paper1(), QEvent::MouseMove, inside);
+    QCOMPARE(Form().View().MouseX, std::optional<float>(float(TwipsAt(inside).x())));
+    const int right = Paper1()->width() - 1;
+    const int bottom = Paper1()->height() - 1;
+    for (const QPoint frame : {QPoint(0, 0), QPoint(1, 200), QPoint(200, 1), QPoint(right, 200),
+                               QPoint(200, bottom), QPoint(right, bottom)}) {
+        SendPointer(Paper1(), QEvent::MouseMove, frame);
+        SendPointer(Paper1(), QEvent::MouseButtonPress, frame, Qt::LeftButton);
+        SendPointer(Paper1(), QEvent::MouseButtonRelease, frame, Qt::LeftButton);
+        QCOMPARE(Form().View().OriginX, 3200.0f);
+        QCOMPARE(Form().View().OriginY, 3000.0f);
+        QCOMPARE(Form().View().MouseX, std::optional<float>(float(TwipsAt(inside).x())));
+        QCOMPARE(Form().View().MouseY, std::int16_t(TwipsAt(inside).y()));
+    }
+    QVERIFY(Paper1()->Image() == drawn);
+    // The drawing area's own corner is the paper's (0, 0).
+    SendPointer(Paper1(), QEvent::MouseButtonPress, Form1::PaperPixels(0, 0), Qt::LeftButton);
+    SendPointer(Paper1(), QEvent::MouseButtonRelease, Form1::PaperPixels(0, 0), Qt::LeftButton);
+    QCOMPARE(Form().View().OriginX, 0.0f);
+    QCOMPARE(Form().View().OriginY, 0.0f);
 }
 
 void TestForm1::zoomButtonCycles()

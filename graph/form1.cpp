@@ -338,6 +338,12 @@ void Form1::BuildPerTickRow(QWidget* client)
     m_label4 = MakeNamedLabel(client, QStringLiteral("Label4"), QStringLiteral("ｃｍ"), 5280, 6720,
                          1575, 255, CaptionWhite);
     m_label4->setFont(JapaneseFont(9.75, true));
+    // The unit names are typed by the user and keep their boxes' size: a long one wraps
+    // from the top rather than being cut mid-character at the right edge.
+    for (Label* unit : {m_label2, m_label4}) {
+        unit->setWordWrap(true);
+        unit->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
     m_label5->setBuddy(m_text2);
     m_label6->setBuddy(m_text1);
 

@@ -138,7 +138,11 @@ void Form2::closeEvent(QCloseEvent* event)
 
 void Form2::Form_Load()
 {
-    [[maybe_unused]] const bool reset = m_table.SetLastRow(0);
+    // The table outlives this window: reopening it must not drop the rows in use
+    // from the next plot or save. Only a LastRow never set becomes 0.
+    if (!m_table.LastRow()) {
+        [[maybe_unused]] const bool set = m_table.SetLastRow(0);
+    }
     LoadFill(0);
 }
 

@@ -16,8 +16,12 @@ void FileListBox::Refresh()
 {
     clear();
     // Hidden: on this system a name starting with a dot (".kq") is a hidden file.
-    const QStringList names =
-        m_dir.entryList(QStringList{m_pattern}, QDir::Files | QDir::Hidden, QDir::Name);
+    // Regular files of this folder only: a link may lead out of it, and a FIFO or a
+    // device would block the read. "A.KQ" is not "*.kq": saving its data name would
+    // write a second file beside it.
+    const QStringList names = m_dir.entryList(
+        QStringList{m_pattern}, QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::CaseSensitive,
+        QDir::Name);
     addItems(names);
 }
 
@@ -43,9 +47,11 @@ QString FileListBox::FileName(int index) const
 
 void FileListBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    // Blank space below the entries keeps the earlier selection; it must not load that.
+    const bool onEntry = itemAt(event->position().toPoint()) != nullptr;
     QPointer<FileListBox> self(this);
     QListWidget::mouseDoubleClickEvent(event);
-    if (self)
+    if (self && onEntry)
         Q_EMIT DblClick();
 }
 

@@ -5,8 +5,9 @@
 
 namespace vantile {
 
-/// File names of a folder that match a pattern, extension included. Read at
-/// creation and on Refresh only. Names starting with a dot are listed too.
+/// Names of the regular files of a folder that match a pattern case-sensitively,
+/// extension included. Read at creation and on Refresh only. Names starting with a
+/// dot are listed too; links, FIFOs, devices and folders are not.
 class FileListBox : public QListWidget {
     Q_OBJECT
 public:
@@ -21,7 +22,7 @@ public:
     QDir Directory() const { return m_dir; }
 
 Q_SIGNALS:
-    /// A double click anywhere in the list, with or without an entry under it.
+    /// A double click on an entry.
     void DblClick();
 
 protected:

@@ -187,12 +187,21 @@ void Paper::resizeEvent(QResizeEvent* event)
 
 void Paper::mousePressEvent(QMouseEvent* event)
 {
+    // The frame is not drawing area: a press there is taken and goes no further.
+    m_pressedInside = InDrawingArea(event->position());
+    if (!m_pressedInside)
+        return;
     const QPointF t = PixelsToTwips(event->position() - QPointF(FramePixels, FramePixels));
     Q_EMIT MouseDown(event->button(), event->modifiers(), float(t.x()), float(t.y()));
 }
 
 void Paper::mouseMoveEvent(QMouseEvent* event)
 {
+    // A button pressed in the drawing area holds the pointer: the drag is reported
+    // wherever it goes, as beyond the paper.
+    const bool dragging = m_pressedInside && event->buttons() != Qt::NoButton;
+    if (!dragging && !InDrawingArea(event->position()))
+        return;
     const QPointF t = PixelsToTwips(event->position() - QPointF(FramePixels, FramePixels));
     Q_EMIT MouseMove(event->buttons(), event->modifiers(), float(t.x()), float(t.y()));
 }
@@ -208,6 +217,13 @@ void Paper::changeEvent(QEvent* event)
 QRect Paper::InnerRect() const
 {
     return rect().adjusted(FramePixels, FramePixels, -FramePixels, -FramePixels);
+}
+
+bool Paper::InDrawingArea(QPointF position) const
+{
+    // Half-open, in logical pixels that may be fractional at a scale factor.
+    return position.x() >= FramePixels && position.x() < width() - FramePixels &&
+           position.y() >= FramePixels && position.y() < height() - FramePixels;
 }
 
 void Paper::EnsureImage()

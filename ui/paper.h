@@ -51,9 +51,10 @@ public:
     static QRect DeviceRect(QPointF fromTwips, QPointF toTwips, int penWidth, qreal dpr);
 
 Q_SIGNALS:
-    /// A press anywhere on the bare surface; x, y in twips.
+    /// A press on the bare drawing area (not on the frame); x, y in twips.
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, float x, float y);
-    /// A pointer move over the bare surface; x, y in twips.
+    /// A pointer move over the bare drawing area, or anywhere while a button pressed
+    /// there is held; x, y in twips.
     void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, float x, float y);
 
 protected:
@@ -69,9 +70,11 @@ private:
     void Fill(const QRect& deviceRect);
     void UpdateDevice(const QRect& deviceRect);
     QRect InnerRect() const;
+    bool InDrawingArea(QPointF position) const;
 
     QImage m_image;
     int m_penWidth = 1;
+    bool m_pressedInside = false;
 };
 
 } // namespace vantile

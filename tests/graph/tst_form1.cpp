@@ -11,6 +11,7 @@
 #include "ui/paper.h"
 #include "ui/textbox.h"
 #include "ui/twips.h"
+#include "units/form3.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +20,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -62,6 +65,8 @@ private Q_SLOTS:
     void layout_data();
     void layout();
     void fontsAndColours();
+    void unitCaptionsWrap_data();
+    void unitCaptionsWrap();
     void tabOrderAndMenu();
     void startState();
 
@@ -69,6 +74,7 @@ private Q_SLOTS:
     void gridAloneAndAxesWipeGrid();
     void pressMovesOrigin();
     void pressOnLabelKeepsOrigin();
+    void frameGivesNoPointerEvents();
     void zoomButtonCycles();
 
     void plot_data();
@@ -210,6 +216,53 @@ void TestForm1::fontsAndColours()
     QVERIFY(Form().PointLabel(0)->AutoSize());
     QCOMPARE(Form().PointLabel(0)->font(), Form().font());
     QCOMPARE(Paper1()->Image().pixelColor(0, 0), White());
+}
+
+void TestForm1::unitCaptionsWrap_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<bool>("wraps"); // longer than the caption's width
+    QTest::newRow("the start caption") << QStringLiteral("ｃｍ") << false;
+    QTest::newRow("long Japanese name") << QStringLiteral("キロメートル毎時（時速）の単位") << true;
+    QTest::newRow("long name with blanks") << QStringLiteral("kilometres per hour, rounded")
+                                           << true;
+}
+
+void TestForm1::unitCaptionsWrap()
+{
+    QFETCH(QString, unit);
+    QFETCH(bool, wraps);
+    // Through the dialog, as the user names a unit.
+    Form().Menu1()->trigger();
+    auto* dialog = qobject_cast<Form3*>(Form().UnitNamesDialog());
+    QVERIFY(dialog);
+    dialog->Text1()->setText(unit);
+    dialog->Text2()->setText(unit);
+    dialog->Command1()->click();
+
+    for (Label* label : {Form().Label2(), Form().Label4()}) {
+        QCOMPARE(label->Caption(), unit);
+        // It keeps its box: a label that does not size itself.
+        QCOMPARE(label->size(), TwipsBox(0, 0, 1575, 255).size());
+        const QFontMetrics metrics(label->font());
+        const QRect box = label->contentsRect();
+        QCOMPARE(metrics.boundingRect(box, Qt::TextWordWrap, unit).height() > metrics.height(),
+                 wraps);
+        // What shows is the caption wrapped within the width from the top, not one line
+        // cut off at the right edge.
+        QPixmap expected(label->size() * label->devicePixelRatioF());
+        expected.setDevicePixelRatio(label->devicePixelRatioF());
+        expected.fill(label->BackColor());
+        {
+            QPainter painter(&expected);
+            painter.setFont(label->font());
+            painter.setPen(label->palette().color(QPalette::WindowText));
+            painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, unit);
+        }
+        const QImage shown = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(shown == expected.toImage().convertToFormat(QImage::Format_RGB32),
+                 qPrintable(label->objectName()));
+    }
 }
 
 void TestForm1::tabOrderAndMenu()
@@ -368,6 +421,33 @@ void TestForm1::pressOnLabelKeepsOrigin()
     QCOMPARE(Form().View().OriginY, 3000.0f);
     QCOMPARE(QApplication::focusWidget(), Form().Text1());
     QCOMPARE(Form().View().TwipsPerUnitX, 100.0);
+}
+
+void TestForm1::frameGivesNoPointerEvents()
+{
+    QTest::mouseClick(Form().Command1(), Qt::LeftButton);
+    const QImage drawn = Paper1()->Image();
+    const QPoint inside = Form1::PaperPixels(600, 600);
+    SendPointer(Paper1(), QEvent::MouseMove, inside);
+    QCOMPARE(Form().View().MouseX, std::optional<float>(float(TwipsAt(inside).x())));
+    const int right = Paper1()->width() - 1;
+    const int bottom = Paper1()->height() - 1;
+    for (const QPoint frame : {QPoint(0, 0), QPoint(1, 200), QPoint(200, 1), QPoint(right, 200),
+                               QPoint(200, bottom), QPoint(right, bottom)}) {
+        SendPointer(Paper1(), QEvent::MouseMove, frame);
+        SendPointer(Paper1(), QEvent::MouseButtonPress, frame, Qt::LeftButton);
+        SendPointer(Paper1(), QEvent::MouseButtonRelease, frame, Qt::LeftButton);
+        QCOMPARE(Form().View().OriginX, 3200.0f);
+        QCOMPARE(Form().View().OriginY, 3000.0f);
+        QCOMPARE(Form().View().MouseX, std::optional<float>(float(TwipsAt(inside).x())));
+        QCOMPARE(Form().View().MouseY, std::int16_t(TwipsAt(inside).y()));
+    }
+    QVERIFY(Paper1()->Image() == drawn);
+    // The drawing area's own corner is the paper's (0, 0).
+    SendPointer(Paper1(), QEvent::MouseButtonPress, Form1::PaperPixels(0, 0), Qt::LeftButton);
+    SendPointer(Paper1(), QEvent::MouseButtonRelease, Form1::PaperPixels(0, 0), Qt::LeftButton);
+    QCOMPARE(Form().View().OriginX, 0.0f);
+    QCOMPARE(Form().View().OriginY, 0.0f);
 }
 
 void TestForm1::zoomButtonCycles()
@@ -684,14 +764,19 @@ void TestForm1::pointTableWindow()
                            [](QWidget* w) { return qobject_cast<Form2*>(w) && w->isVisible(); }),
              1);
 
-    // Its close box discards it; the next show creates it and runs its load step.
+    // Its close box discards it; the next show creates it and runs its load step,
+    // which leaves the rows in use as they are.
     first->close();
     QVERIFY(first->isHidden());
     QTest::mouseClick(Form().Command4(), Qt::LeftButton);
     QVERIFY(Form().PointTableWindow() != first.data());
     QVERIFY(Form().PointTableWindow()->isVisible());
-    QCOMPARE(m_table->LastRow(), std::optional<std::int16_t>(0));
+    QCOMPARE(m_table->LastRow(), std::optional<std::int16_t>(4));
     QTRY_VERIFY(!first);
+    // Plotting still reaches row 4: its label leaves the place it was created at.
+    QCOMPARE(LabelPos(5), Form1::PaperPixels(840, 840));
+    Form().Command5()->click();
+    QCOMPARE(LabelPos(5), Form1::PaperPixels(3070, 3050));
 }
 
 void TestForm1::unitNamesDialog()

@@ -229,6 +229,15 @@ void TestGraphView::mapping_data()
         << 1000.f << 2000.f << 100.0 << 100.f << 0.0 << 0.f << 1000.0 << 2000.f;
     QTest::newRow("origin from a press, single")
         << 1234.5f << 987.25f << 100.0 << 100.f << 0.25 << 0.5f << 1259.5 << 937.25f;
+    // Rows whose last bits tell the precisions apart. Formed in double, the y product
+    // would give py 2983.54321 and 1949.19006; px in single would be 3211.956787109375
+    // and 1285.31005859375.
+    QTest::newRow("box 3 on both axes: scale 100/3")
+        << 3200.f << 3000.f << 100.0 / 3 << float(100.0 / 3) << 0.3587 << 0.4937f
+        << 3211.9566666666665 << 2983.54346f;
+    QTest::newRow("origin from a press, fractions of a unit")
+        << 1234.5f << 2000.f << 100.0 << 100.f << 0.5081 << 0.5081f << 1285.3099999999999
+        << 1949.18994f;
 }
 
 void TestGraphView::mapping()
@@ -251,6 +260,16 @@ void TestGraphView::mapping()
     QCOMPARE(at.y, py);
     QCOMPARE(at.labelLeft, px - 130);
     QCOMPARE(at.labelTop, py + 50);
+    // QCOMPARE forgives the last bits of a float; the mapping's precision is in them.
+    const auto exactly = [](double got, double want) {
+        return got == want ? QByteArray()
+                           : QByteArray::number(got, 'g', 17) + " is not " +
+                                 QByteArray::number(want, 'g', 17);
+    };
+    for (const QByteArray& fault : {exactly(at.px, px), exactly(at.x, float(px)),
+                                    exactly(at.y, py), exactly(at.labelLeft, px - 130),
+                                    exactly(at.labelTop, py + 50.f)})
+        QVERIFY2(fault.isEmpty(), fault.constData());
 }
 
 void TestGraphView::mappingOutOfRange_data()

@@ -29,6 +29,8 @@
 #include <tuple>
 #include <vector>
 
+#include <sys/stat.h>
+
 using namespace vantile;
 using vantile::test::BoxAnswerer;
 
@@ -148,6 +150,8 @@ private Q_SLOTS:
     void fills_data();
     void fills();
     void reopeningResets();
+    void loadStepKeepsLastRow_data();
+    void loadStepKeepsLastRow();
     void navigation_data();
     void navigation();
     void typedTextAfterLeavingAndScrolling_data();
@@ -169,7 +173,8 @@ private Q_SLOTS:
     void loadCancelChangesNothing();
     void failedLoadChangesNothing_data();
     void failedLoadChangesNothing();
-    void doubleClickWithoutSelection();
+    void doubleClickOnBlankListSpace_data();
+    void doubleClickOnBlankListSpace();
     void screenshot();
 
 private:
@@ -597,7 +602,8 @@ void TestTable::reopeningResets()
     QCOMPARE(table.LastRowInUse(), 13);
 
     QVERIFY(Open(table));
-    QCOMPARE(table.LastRow(), std::optional<std::int16_t>(0));
+    // The table outlives the window: the rows in use stay in use.
+    QCOMPARE(table.LastRow(), std::optional<std::int16_t>(13));
     QCOMPARE(table.Row(13)->name, QStringLiteral("Q"));
     QCOMPARE(table.Row(12)->name, QStringLiteral("M"));
     QCOMPARE(m_form->ScrollValue(), 0);
@@ -608,6 +614,43 @@ void TestTable::reopeningResets()
     QTRY_VERIFY(m_form->Pname(0)->hasFocus());
     QCOMPARE(CellTexts(*m_form), (QStringList{"", "0", "0", "", "0", "0", "", "0", "0", "", "0",
                                               "0", "", "0", "0"}));
+
+    // So a save right after reopening writes every row in use, not row 0 alone.
+    Expand();
+    BoxAnswerer answerer;
+    QTest::mouseClick(m_form->Command1(), Qt::LeftButton);
+    QTRY_COMPARE(answerer.Boxes().size(), 1);
+    QCOMPARE(answerer.Boxes().at(0).title, QStringLiteral("保存完了！"));
+    const QList<QByteArray> records = ReadAll("point.kq").split('\n');
+    QCOMPARE(records.size(), 14 + 1); // rows 0..13, each ending in CR LF
+    QCOMPARE(records.at(12), QByteArray("\"M\",,2.5\r"));
+    QCOMPARE(records.at(13), QByteArray("\"Q\",,0\r"));
+}
+
+void TestTable::loadStepKeepsLastRow_data()
+{
+    QTest::addColumn<int>("before"); // -2: never set
+    QTest::addColumn<int>("after");
+    QTest::newRow("never set becomes 0") << -2 << 0;
+    QTest::newRow("no row in use stays so") << -1 << -1;
+    QTest::newRow("row 0") << 0 << 0;
+    QTest::newRow("three rows typed") << 2 << 2;
+    QTest::newRow("a file of 101 records") << 100 << 100;
+}
+
+void TestTable::loadStepKeepsLastRow()
+{
+    QFETCH(int, before);
+    QFETCH(int, after);
+    PointTable table;
+    QVERIFY(table.SetRow(1, PointRow{QStringLiteral("B"), 2.0, 3.0f}));
+    if (before != -2)
+        QVERIFY(table.SetLastRow(before));
+    const Snapshot rows(table);
+    QVERIFY(Open(table));
+    QCOMPARE(table.LastRow(), std::optional<std::int16_t>(after));
+    QVERIFY(Rows(table) == rows.rows);
+    QCOMPARE(m_form->Pname(1)->text(), QStringLiteral("B"));
 }
 
 void TestTable::navigation_data()
@@ -770,9 +813,8 @@ void TestTable::lastRowGrowth()
     QFETCH(int, lastRow);
 
     PointTable table;
-    QVERIFY(table.SetLastRow(50)); // the load step must reset this
     QVERIFY(Open(table));
-    QCOMPARE(table.LastRowInUse(), 0);
+    QCOMPARE(table.LastRow(), std::optional<std::int16_t>(0)); // set by the load step
     for (const QString& edit : edits) {
         const QStringList parts = edit.split(u'|');
         m_form->SetScrollValue(parts[0].toInt());
@@ -958,6 +1000,11 @@ void TestTable::listReadAtCreationAndAtSave()
     QVERIFY(WriteAll(".kq", ""));
     QVERIFY(WriteAll("b.txt", ""));
     QVERIFY(QDir().mkdir("sub"));
+    // Only regular files of this folder whose names end in .kq exactly.
+    QVERIFY(WriteAll("A.KQ", ""));
+    QVERIFY(QFile::link("a.kq", "link.kq"));
+    QVERIFY(::mkfifo("pipe.kq", 0600) == 0);
+    QVERIFY(QDir().mkdir("sub.kq"));
     PointTable table;
     QVERIFY(Open(table));
     QCOMPARE(SetOf(m_form->File1()->FileNames()), (QSet<QString>{".kq", "a.kq"}));
@@ -1180,15 +1227,27 @@ void TestTable::failedLoadChangesNothing()
     QCOMPARE(m_form->File1()->FileNames(), listed);
 }
 
-void TestTable::doubleClickWithoutSelection()
+void TestTable::doubleClickOnBlankListSpace_data()
 {
+    QTest::addColumn<int>("selected"); // entry selected before, or -1
+    QTest::newRow("nothing selected") << -1;
+    QTest::newRow("an entry selected earlier") << 0;
+}
+
+void TestTable::doubleClickOnBlankListSpace()
+{
+    QFETCH(int, selected);
     QVERIFY(WriteAll("point.kq", "\"Z\",9,9\r\n"));
     PointTable table;
     QVERIFY(Open(table));
     Expand();
     QTest::mouseClick(m_form->Command2(), Qt::LeftButton);
     FileListBox* list = m_form->File1();
-    QCOMPARE(list->SelectedIndex(), -1);
+    if (selected >= 0) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(selected)).center());
+    }
+    QCOMPARE(list->SelectedIndex(), selected);
     const Snapshot before(table);
 
     BoxAnswerer answerer;

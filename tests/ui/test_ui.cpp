@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QIcon>
 #include <QInputMethodEvent>
@@ -29,7 +30,14 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace vantile;
 using vantile::test::Activate;
@@ -92,6 +100,7 @@ private Q_SLOTS:
     void paperOuterSize();
     void paperMouseInTwips_data();
     void paperMouseInTwips();
+    void paperDragBeyondDrawingArea();
     void labelTakesPointerFromPaper();
 
     void labelSizing_data();
@@ -113,6 +122,8 @@ private Q_SLOTS:
     void scrollBarChangeEvent();
 
     void fileList();
+    void fileListRegularFilesOnly_data();
+    void fileListRegularFilesOnly();
     void fileListDoubleClick();
 
     void msgBoxHook();
@@ -342,34 +353,78 @@ void TestUi::paperMouseInTwips_data()
 {
     QTest::addColumn<QPoint>("at");
     QTest::addColumn<Qt::KeyboardModifiers>("shift");
+    QTest::addColumn<bool>("reported"); // the frame is not drawing area: no event there
     QTest::addColumn<QPointF>("twips");
-    QTest::newRow("inner top-left") << QPoint(2, 2) << Qt::KeyboardModifiers() << QPointF(0, 0);
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("inner top-left") << QPoint(2, 2) << none << true << QPointF(0, 0);
     QTest::newRow("inside with shift") << QPoint(12, 7)
-                                       << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                       << Qt::KeyboardModifiers(Qt::ShiftModifier) << true
                                        << QPointF(150, 75);
-    QTest::newRow("on the frame") << QPoint(0, 1) << Qt::KeyboardModifiers() << QPointF(-30, -15);
+    QTest::newRow("inner bottom-right") << QPoint(197, 147) << none << true
+                                        << QPointF(2925, 2175);
+    QTest::newRow("frame corner") << QPoint(0, 0) << none << false << QPointF();
+    QTest::newRow("left frame") << QPoint(1, 60) << none << false << QPointF();
+    QTest::newRow("top frame") << QPoint(60, 1) << none << false << QPointF();
+    QTest::newRow("right frame") << QPoint(198, 60) << none << false << QPointF();
+    QTest::newRow("bottom frame") << QPoint(60, 149) << none << false << QPointF();
 }
 
 void TestUi::paperMouseInTwips()
 {
     QFETCH(QPoint, at);
     QFETCH(Qt::KeyboardModifiers, shift);
+    QFETCH(bool, reported);
     QFETCH(QPointF, twips);
     PaperFixture f;
     QVERIFY(Activate(&f.window));
     QSignalSpy down(f.paper, &Paper::MouseDown);
     QSignalSpy move(f.paper, &Paper::MouseMove);
     SendPointer(f.paper, QEvent::MouseMove, at, Qt::NoButton, shift);
+    SendPointer(f.paper, QEvent::MouseButtonPress, at, Qt::RightButton, shift);
+    SendPointer(f.paper, QEvent::MouseButtonRelease, at, Qt::RightButton, shift);
+    if (!reported) {
+        QCOMPARE(move.count(), 0);
+        QCOMPARE(down.count(), 0);
+        return;
+    }
     QCOMPARE(move.count(), 1);
     QCOMPARE(move[0][2].toFloat(), float(twips.x()));
     QCOMPARE(move[0][3].toFloat(), float(twips.y()));
-    SendPointer(f.paper, QEvent::MouseButtonPress, at, Qt::RightButton, shift);
     QCOMPARE(down.count(), 1);
     QCOMPARE(down[0][0].value<Qt::MouseButton>(), Qt::RightButton);
     QCOMPARE(down[0][1].value<Qt::KeyboardModifiers>(), shift);
     QCOMPARE(down[0][2].toFloat(), float(twips.x()));
     QCOMPARE(down[0][3].toFloat(), float(twips.y()));
-    SendPointer(f.paper, QEvent::MouseButtonRelease, at, Qt::RightButton, shift);
+}
+
+void TestUi::paperDragBeyondDrawingArea()
+{
+    PaperFixture f;
+    QVERIFY(Activate(&f.window));
+    QSignalSpy move(f.paper, &Paper::MouseMove);
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), f.paper->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                          held, {});
+        QApplication::sendEvent(f.paper, &event);
+    };
+    // A press inside holds the pointer: the drag goes on over the frame and past the paper.
+    send(QEvent::MouseButtonPress, QPoint(20, 20), Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(1, 20), Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(-10, 20), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(-10, 20), {});
+    QCOMPARE(move.count(), 2);
+    QCOMPARE(move[0][2].toFloat(), -15.0f);
+    QCOMPARE(move[1][2].toFloat(), -180.0f);
+    // Without a button the frame reports nothing again.
+    send(QEvent::MouseMove, QPoint(1, 20), {});
+    QCOMPARE(move.count(), 2);
+    // A press on the frame holds nothing: dragging from there reports the drawing area only.
+    send(QEvent::MouseButtonPress, QPoint(0, 20), Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(1, 21), Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(3, 21), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(3, 21), {});
+    QCOMPARE(move.count(), 3);
+    QCOMPARE(move[2][2].toFloat(), 15.0f);
 }
 
 void TestUi::labelTakesPointerFromPaper()
@@ -770,25 +825,107 @@ void TestUi::fileList()
     QCOMPARE(list.FileNames(), (QStringList{".kq", "Apex.kq", "b.kq", "point.kq", "データ.kq"}));
 }
 
+void TestUi::fileListRegularFilesOnly_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("upper-case extension") << "file" << "A.KQ";
+    QTest::newRow("mixed-case extension") << "file" << "b.Kq";
+    QTest::newRow("link to a regular file elsewhere") << "link to file" << "far.kq";
+    QTest::newRow("link to a regular file beside it") << "link to point.kq" << "near.kq";
+    QTest::newRow("dangling link") << "dangling link" << "gone.kq";
+    QTest::newRow("link to a FIFO") << "link to fifo" << "pipe.kq";
+    QTest::newRow("link to a folder") << "link to folder" << "dir.kq";
+    QTest::newRow("FIFO") << "fifo" << "fifo.kq";
+    QTest::newRow("socket") << "socket" << "sock.kq";
+    QTest::newRow("character device") << "device" << "null.kq";
+    QTest::newRow("folder") << "folder" << "folder.kq";
+}
+
+void TestUi::fileListRegularFilesOnly()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    QVERIFY(dir.isValid() && elsewhere.isValid());
+    const auto touch = [](const QString& path) { return QFile(path).open(QIODevice::WriteOnly); };
+    QVERIFY(touch(dir.filePath(QStringLiteral("point.kq"))));
+    QVERIFY(touch(elsewhere.filePath(QStringLiteral("target.kq"))));
+    QVERIFY(::mkfifo(QFile::encodeName(elsewhere.filePath(QStringLiteral("fifo"))), 0600) == 0);
+
+    const QByteArray path = QFile::encodeName(dir.filePath(name));
+    const auto link = [&](const QString& target) {
+        return ::symlink(QFile::encodeName(target).constData(), path.constData()) == 0;
+    };
+    if (kind == "file")
+        QVERIFY(touch(dir.filePath(name)));
+    else if (kind == "link to file")
+        QVERIFY(link(elsewhere.filePath(QStringLiteral("target.kq"))));
+    else if (kind == "link to point.kq")
+        QVERIFY(link(QStringLiteral("point.kq")));
+    else if (kind == "dangling link")
+        QVERIFY(link(elsewhere.filePath(QStringLiteral("missing.kq"))));
+    else if (kind == "link to fifo")
+        QVERIFY(link(elsewhere.filePath(QStringLiteral("fifo"))));
+    else if (kind == "link to folder")
+        QVERIFY(link(elsewhere.path()));
+    else if (kind == "fifo")
+        QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+    else if (kind == "folder")
+        QVERIFY(QDir(dir.path()).mkdir(name));
+    else if (kind == "socket") {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(std::size_t(path.size()) < sizeof(address.sun_path));
+        std::memcpy(address.sun_path, path.constData(), path.size());
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        ::close(fd);
+        QVERIFY(bound);
+    } else if (kind == "device") {
+        if (::mknod(path.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            QSKIP("making a device node needs privileges this run does not have");
+    } else {
+        QFAIL("unknown kind");
+    }
+    QVERIFY(QFileInfo(dir.filePath(name)).exists() || kind == "dangling link");
+
+    FileListBox list(QStringLiteral("*.kq"), nullptr, QDir(dir.path()));
+    QCOMPARE(list.FileNames(), QStringList{"point.kq"});
+    list.Refresh();
+    QCOMPARE(list.FileNames(), QStringList{"point.kq"});
+}
+
 void TestUi::fileListDoubleClick()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    {
-        QFile file(dir.filePath(QStringLiteral("point.kq")));
+    for (const char* name : {"a.kq", "point.kq"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     FileListBox list(QStringLiteral("*.kq"), nullptr, QDir(dir.path()));
     list.resize(120, 80);
     QVERIFY(Activate(&list));
     QSignalSpy dbl(&list, &FileListBox::DblClick);
-    const QRect first = list.visualItemRect(list.item(0));
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, first.center());
+    const QPoint second = list.visualItemRect(list.item(1)).center();
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, second);
     QCOMPARE(dbl.count(), 1);
-    QCOMPARE(list.SelectedIndex(), 0);
-    // Below the last entry.
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, QPoint(10, 70));
+    QCOMPARE(list.SelectedIndex(), 1);
+    // Below the last entry, with an entry still selected from before: not a double click
+    // on an entry, so nothing is raised.
+    const QPoint blank(10, list.viewport()->height() - 3);
+    QVERIFY(!list.itemAt(blank));
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, blank);
+    QCOMPARE(dbl.count(), 1);
+    QCOMPARE(list.SelectedIndex(), 1);
+    // Another entry is selected by the double click itself.
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {},
+                       list.visualItemRect(list.item(0)).center());
     QCOMPARE(dbl.count(), 2);
+    QCOMPARE(list.SelectedIndex(), 0);
 }
 
 void TestUi::msgBoxHook()

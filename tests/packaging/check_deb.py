@@ -2,47 +2,62 @@
 and one start-up and quit of the program it installs."""
 
 import argparse
-import glob
 import os
+import re
 import subprocess
 import sys
 
 import pkgcheck
-from pkgcheck import check
+from pkgcheck import check, run
 
-REQUIRED_DEPENDS = {"libqt6core6", "libqt6gui6", "libqt6widgets6", "qt6-qpa-plugins",
-                    "fonts-ipafont-gothic"}
-
-
-def run(argv, timeout=120, **kwargs):
-    result = subprocess.run(argv, capture_output=True, text=True, timeout=timeout, **kwargs)
-    check(result.returncode == 0,
-          f"{' '.join(argv)} failed ({result.returncode}):\n{result.stdout}{result.stderr}")
-    return result.stdout
+# What the binary cannot show by linking: the platform plugins, the font, Qt's Japanese texts.
+UNLINKED_DEPENDS = {"qt6-qpa-plugins", "fonts-ipafont-gothic", "qt6-translations-l10n"}
+# Typing Japanese: a framework that reaches a Qt 6 program; the engine is the user's choice.
+RELATIONS = {
+    "Recommends": [{"ibus", "fcitx5-frontend-qt6"}],
+    "Suggests": [{"ibus-mozc", "fcitx5-mozc"}],
+}
 
 
-def build_deb(cpack, build_dir, out):
-    # CPack runs the build tool once more (its preinstall step); under `make test` it must not
-    # inherit the outer make's job server, whose descriptors are closed by then.
-    env = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL")}
-    run([cpack, "-G", "DEB", "--config", os.path.join(build_dir, "CPackConfig.cmake"),
-         "-B", out], timeout=240, env=env)
-    debs = glob.glob(os.path.join(out, "*.deb"))
-    check(len(debs) == 1, f"expected one .deb in {out}, found {debs}")
-    return debs[0]
-
-
-def dependency_names(depends):
-    """Package names of a Depends field, version constraints dropped; alternatives kept apart."""
-    names = set()
-    for item in depends.split(","):
+def relations(field):
+    """A relation field as a list of (alternative names, version constraints) per item."""
+    items = []
+    for item in filter(None, (i.strip() for i in field.split(","))):
+        names, versions = set(), []
         for alternative in item.split("|"):
-            names.add(alternative.split("(")[0].strip())
-    return names
+            name, _, version = alternative.strip().partition("(")
+            names.add(name.strip())
+            versions.append(version.rstrip(")").strip())
+        items.append((names, versions))
+    return items
 
 
-def check_control(deb):
-    field = lambda name: run(["dpkg-deb", "-f", deb, name]).strip()
+def linked_packages(binary):
+    """The packages that hold the shared libraries the binary needs directly."""
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]",
+                        run(["readelf", "-d", binary]))
+    check(needed, f"{binary} needs no shared library at all?")
+    resolved = dict(re.findall(r"^\s*(\S+) => (\S+)", run(["ldd", binary]), re.M))
+    packages = set()
+    for soname in needed:
+        check(soname in resolved, f"ldd does not resolve {soname}")
+        packages.add(owning_package(resolved[soname]))
+    return packages
+
+
+def owning_package(path):
+    # With /lib merged into /usr/lib, dpkg knows a library under only one of the two names.
+    real = os.path.realpath(path)
+    for candidate in dict.fromkeys([path, real, *(p.removeprefix("/usr") for p in (path, real)),
+                                    *("/usr" + p for p in (path, real))]):
+        result = subprocess.run(["dpkg", "-S", candidate], capture_output=True, text=True)
+        if result.returncode == 0:
+            return result.stdout.split(":")[0].strip()
+    raise pkgcheck.Failure(f"no package holds {path}")
+
+
+def check_control(deb, binary):
+    field = lambda name: pkgcheck.control_field(deb, name)
     check(field("Package") == "vantile", f"Package is {field('Package')!r}")
     arch = run(["dpkg", "--print-architecture"]).strip()
     check(field("Architecture") == arch, f"Architecture {field('Architecture')!r}, not {arch}")
@@ -53,10 +68,22 @@ def check_control(deb):
           f"Maintainer {maintainer!r} is not 'name <address>'")
     description = field("Description").split("\n")
     check(description[0] and len(description) > 1, "Description lacks a summary and body")
-    depends = dependency_names(field("Depends"))
-    check(depends == REQUIRED_DEPENDS,
-          f"Depends: missing {sorted(REQUIRED_DEPENDS - depends)}, "
-          f"unexpected {sorted(depends - REQUIRED_DEPENDS)}")
+
+    depends = relations(field("Depends"))
+    check(all(len(names) == 1 for names, _ in depends), f"Depends has alternatives: {depends}")
+    versions = {next(iter(names)): v[0] for names, v in depends}
+    linked = linked_packages(binary)
+    print(f"the binary links libraries from {sorted(linked)}")
+    expected = linked | UNLINKED_DEPENDS
+    check(set(versions) == expected,
+          f"Depends: missing {sorted(expected - set(versions))}, "
+          f"unexpected {sorted(set(versions) - expected)}")
+    # Built against a library, the package needs at least that version of it.
+    unversioned = sorted(p for p in linked if not versions[p].startswith(">="))
+    check(not unversioned, f"Depends on linked {unversioned} without a minimum version")
+    for name, wanted in RELATIONS.items():
+        found = [names for names, _ in relations(field(name))]
+        check(found == wanted, f"{name}: {found}, expected {wanted}")
 
 
 def check_listing(deb):
@@ -91,25 +118,23 @@ def start_and_quit(binary, quitprobe, folder):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--cpack", required=True)
-    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--deb-dir", required=True)
     parser.add_argument("--scratch", required=True)
     parser.add_argument("--quitprobe", required=True)
     args = parser.parse_args()
     scratch = pkgcheck.fresh(args.scratch)
     try:
-        deb = build_deb(args.cpack, args.build_dir, os.path.join(scratch, "out"))
-        print(f"built {os.path.basename(deb)}")
-        check_control(deb)
+        deb = pkgcheck.the_deb(args.deb_dir)
+        root = pkgcheck.unpack(deb, os.path.join(scratch, "root"))
+        binary = os.path.join(root, "usr/bin/vantile")
+        check_control(deb, binary)
         print("PASS control fields")
         check_listing(deb)
         print("PASS file owners and modes")
-        root = os.path.join(scratch, "root")
-        run(["dpkg", "-x", deb, root])
         pkgcheck.check_install(root, "/usr")
         print("PASS unpacked files")
         folder = pkgcheck.fresh(os.path.join(scratch, "cwd"))
-        start_and_quit(os.path.join(root, "usr/bin/vantile"), args.quitprobe, folder)
+        start_and_quit(binary, args.quitprobe, folder)
         print("PASS installed program starts and quits through 終了")
     except pkgcheck.Failure as error:
         print(f"FAIL {error}")

@@ -1,5 +1,7 @@
 """What an installed copy of the program must look like, wherever it was installed."""
 
+import glob
+import gzip
 import os
 import shutil
 import stat
@@ -7,11 +9,22 @@ import struct
 import subprocess
 
 ICON_SIZES = (16, 32, 128)
+# The software-centre component id; the desktop entry and the metadata are named after it.
+APP_ID = "invalid.vantile.vantile"
+DESKTOP_FILE = f"share/applications/{APP_ID}.desktop"
+METAINFO_FILE = f"share/metainfo/{APP_ID}.metainfo.xml"
+MANUAL_PAGE = "share/man/man1/vantile.1.gz"
+CHANGELOG = "share/doc/vantile/changelog.gz"
+COPYRIGHT = "share/doc/vantile/copyright"
 
 # Paths below the installation prefix; nothing else may be installed.
 EXPECTED_FILES = {
     "bin/vantile",
-    "share/applications/vantile.desktop",
+    DESKTOP_FILE,
+    METAINFO_FILE,
+    MANUAL_PAGE,
+    CHANGELOG,
+    COPYRIGHT,
     *(f"share/icons/hicolor/{n}x{n}/apps/vantile.png" for n in ICON_SIZES),
 }
 
@@ -22,6 +35,8 @@ DESKTOP_KEYS = {
     "Icon": "vantile",
     "Terminal": "false",
     "Categories": "Education;Math;",
+    # Desktops match the window to this entry by the program's name, not by the file name.
+    "StartupWMClass": "vantile",
 }
 
 
@@ -38,6 +53,44 @@ def fresh(path):
     shutil.rmtree(path, ignore_errors=True)
     os.makedirs(path)
     return path
+
+
+def run(argv, timeout=120, **kwargs):
+    """stdout of a command that must succeed."""
+    result = subprocess.run(argv, capture_output=True, text=True, timeout=timeout, **kwargs)
+    check(result.returncode == 0,
+          f"{' '.join(argv)} failed ({result.returncode}):\n{result.stdout}{result.stderr}")
+    return result.stdout
+
+
+def the_deb(folder):
+    """The one package the build step left in folder."""
+    debs = glob.glob(os.path.join(folder, "*.deb"))
+    check(len(debs) == 1, f"expected one .deb in {folder}, found {debs}")
+    return debs[0]
+
+
+def control_field(deb, name):
+    return run(["dpkg-deb", "-f", deb, name]).strip()
+
+
+def unpack(deb, root):
+    fresh(root)
+    run(["dpkg", "-x", deb, root])
+    return root
+
+
+def read_gzip_9n(path):
+    """The text of a file compressed as `gzip -9n` does: best compression, and neither a
+    file name nor a time stamp in the header, so that the bytes depend on the text alone."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:3] == b"\x1f\x8b\x08", f"{path} is not gzip")
+    flags, mtime, xfl = data[3], struct.unpack("<I", data[4:8])[0], data[8]
+    check(not flags & 0x08, f"{path} holds a file name (gzip without -n)")
+    check(mtime == 0, f"{path} holds a time stamp (gzip without -n)")
+    check(xfl == 2, f"{path} is not compressed with -9 (extra flags {xfl})")
+    return gzip.decompress(data)
 
 
 def files_under(root):
@@ -124,6 +177,6 @@ def check_install(root, prefix):
         mode = os.stat(os.path.join(base, rel)).st_mode
         check(mode & 0o444 == 0o444 and not mode & 0o111,
               f"{rel} has mode {oct(mode & 0o777)}; data files are 0644")
-    check_desktop(os.path.join(base, "share/applications/vantile.desktop"))
+    check_desktop(os.path.join(base, DESKTOP_FILE))
     # The entry starts the program by its name, so it must be what bin/ holds.
     check(os.path.basename(binary) == DESKTOP_KEYS["Exec"], "Exec does not name bin/vantile")

@@ -37,6 +37,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vantile"));
     QApplication::setApplicationDisplayName(QString());
+    // Lets Wayland desktops match the windows to the menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("invalid.vantile.vantile"));
     vantile::InstallFonts();
     vantile::InstallQtJapanese();
 

@@ -1,5 +1,6 @@
 #include "filelistbox.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -53,6 +54,18 @@ void FileListBox::mouseDoubleClickEvent(QMouseEvent* event)
     QListWidget::mouseDoubleClickEvent(event);
     if (self && onEntry)
         Q_EMIT DblClick();
+}
+
+void FileListBox::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (enter && plain && SelectedIndex() >= 0) {
+        event->accept();
+        Q_EMIT DblClick();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 } // namespace vantile

@@ -1,5 +1,7 @@
 #include "filelistbox.h"
 
+#include "accessible.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -9,6 +11,7 @@ namespace vantile {
 FileListBox::FileListBox(const QString& pattern, QWidget* parent, const QDir& dir)
     : QListWidget(parent), m_pattern(pattern), m_dir(dir)
 {
+    InstallAccessibleFactory();
     setSelectionMode(QAbstractItemView::SingleSelection);
     Refresh();
 }

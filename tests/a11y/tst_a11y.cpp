@@ -5,6 +5,7 @@
 #include "data/pointtable.h"
 #include "graph/form1.h"
 #include "table/form2.h"
+#include "ui/filelistbox.h"
 #include "ui/label.h"
 #include "ui/optionbutton.h"
 #include "ui/paper.h"
@@ -16,6 +17,8 @@
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAccessible>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -24,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -138,6 +142,7 @@ private Q_SLOTS:
     void optionChosenOnce_data();
     void optionChosenOnce();
     void paperDescription();
+    void fileListFocusAndEntries();
     void namesFollowCaptions();
     void sweepFindsNamelessControls();
 };
@@ -429,6 +434,68 @@ void TestA11y::paperDescription()
     QCOMPARE(described(), text("あり", "あり", 200, 0));
     QTest::mouseClick(form1.Command5(), Qt::LeftButton);
     QCOMPARE(described(), text("あり", "あり", 200, 2));
+}
+
+void TestA11y::fileListFocusAndEntries()
+{
+    // Without a mouse the load starts in the list: assistive technology must be able to
+    // give it the focus and to pick an entry, the keyboard's Enter does the rest.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char* name : {"a.kq", "b.kq"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QWidget window;
+    auto* other = new QLineEdit(&window);
+    other->setAccessibleName(QStringLiteral("ほか"));
+    auto* list = new FileListBox(QStringLiteral("*.kq"), &window, QDir(dir.path()));
+    list->setAccessibleName(QStringLiteral("一覧"));
+    list->setGeometry(0, 40, 120, 80);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::List);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("一覧"));
+    QCOMPARE(iface->childCount(), 2);
+    QAccessibleInterface* entry = iface->child(1);
+    QVERIFY(entry && entry->isValid());
+    QCOMPARE(entry->role(), QAccessible::ListItem);
+    QCOMPARE(entry->text(QAccessible::Name), QStringLiteral("b.kq"));
+    QCOMPARE(entry->parent(), iface);
+    QCOMPARE(iface->indexOfChild(entry), 1);
+    QCOMPARE(iface->child(1), entry); // one interface per entry, as the bus knows it
+    QVERIFY(!entry->state().selected);
+
+    QVERIFY(entry->actionInterface());
+    entry->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(list->SelectedIndex(), 1);
+    QVERIFY(entry->state().selected);
+
+    QVERIFY(iface->actionInterface());
+    QVERIFY(iface->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::setFocusAction()));
+    iface->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    QTRY_VERIFY(list->hasFocus());
+    QCOMPARE(iface->focusChild(), entry);
+    QVERIFY(entry->state().focused);
+
+    QSignalSpy loads(list, &FileListBox::DblClick);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    QCOMPARE(loads.count(), 1);
+
+    // A refresh that drops the entry leaves no stale name behind it.
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("b.kq"))));
+    list->Refresh();
+    QCOMPARE(iface->childCount(), 1);
+    QVERIFY(!entry->isValid());
+    QCOMPARE(iface->indexOfChild(entry), -1);
 }
 
 void TestA11y::namesFollowCaptions()

@@ -115,7 +115,7 @@ def run(args):
         runtime = workspace.runtime_dir()
         socket = os.path.join(workspace.root, "session-bus")
         env = dict(display.env, DBUS_SESSION_BUS_ADDRESS=f"unix:path={socket}",
-                   XDG_RUNTIME_DIR=runtime, NO_AT_BRIDGE="0")
+                   XDG_RUNTIME_DIR=runtime)
         env.pop("AT_SPI_BUS_ADDRESS", None)
         bus_log = workspace.log()
         spawn([args.dbus_daemon, "--session", "--nofork", f"--address=unix:path={socket}"],
@@ -132,7 +132,7 @@ def run(args):
         program = Program(display, args.binary, workspace, folder,
                           env={"DBUS_SESSION_BUS_ADDRESS": env["DBUS_SESSION_BUS_ADDRESS"],
                                "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-                               "QT_ACCESSIBILITY": "1", "NO_AT_BRIDGE": "0"})
+                               "QT_ACCESSIBILITY": "1"})
         display.find_window(MAIN_TITLE, timeout=20, pid=program.pid)
 
         client_log = os.path.join(workspace.root, "client.log")
@@ -153,6 +153,9 @@ def run(args):
             workspace.print_logs()
     except Failure as error:
         print(f"FAIL {error}", flush=True)
+        workspace.print_logs()
+    except Exception as error:  # a broken harness step fails the test; cleanup still runs
+        print(f"FAIL {type(error).__name__}: {error}", flush=True)
         workspace.print_logs()
     finally:
         signal.alarm(0)

@@ -6,6 +6,7 @@
 #include "ui/controls.h"
 #include "ui/focustracker.h"
 #include "ui/label.h"
+#include "ui/optionbutton.h"
 #include "ui/paper.h"
 #include "ui/textbox.h"
 #include "ui/twips.h"
@@ -90,6 +91,7 @@ Form1::Form1(PointTable& table, QWidget* parent) : QMainWindow(parent), m_table(
     SetFixedClientSize(this, ClientWidth, ClientHeight);
 
     Form_Load();
+    DescribePaper();
     m_picture1->setFocus();
 }
 
@@ -150,6 +152,8 @@ void Form1::Form_Unload(bool& cancel)
 void Form1::Command1_Click()
 {
     m_picture1->Clear();
+    m_gridDrawn = false;
+    m_dots.clear();
     m_picture1->SetPenWidth(2);
     const double w = m_picture1->OuterWidth();
     const double h = m_picture1->OuterHeight();
@@ -159,6 +163,8 @@ void Form1::Command1_Click()
     const LabelCorner corner = OriginLabelCorner(m_view);
     MoveOnPaper(origin, corner.left, corner.top);
     origin->SetCaption(QString::number(origin->Index()));
+    m_axesDrawn = true;
+    DescribePaper();
 }
 
 void Form1::Command2_Click()
@@ -168,6 +174,8 @@ void Form1::Command2_Click()
     const double h = m_picture1->OuterHeight();
     for (const Segment& s : GridSegments(m_view, w, h))
         m_picture1->Line(QPointF(s.x1, s.y1), QPointF(s.x2, s.y2));
+    m_gridDrawn = true;
+    DescribePaper();
 }
 
 void Form1::Command3_Click()
@@ -197,6 +205,8 @@ void Form1::Command5_Click()
         if (!at.usable || !Paper::Accepts(QPointF(at.x, at.y)))
             continue;
         m_picture1->Dot(QPointF(at.x, at.y));
+        // A point plotted again lands on its own dot; the paper still shows one.
+        m_dots.emplace(at.x, at.y);
         // Row 100 has no label of its own.
         if (r >= PointLabelCount)
             continue;
@@ -204,6 +214,7 @@ void Form1::Command5_Click()
         MoveOnPaper(label, at.labelLeft, at.labelTop);
         label->SetCaption(row->name);
     }
+    DescribePaper();
 }
 
 void Form1::Option1_Click()
@@ -305,10 +316,14 @@ void Form1::BuildCommands(QWidget* client)
     m_label1 = MakeNamedLabel(client, QStringLiteral("Label1"), QStringLiteral("点の名前"), 6480, 5160,
                          735, 255, HeadingGrey);
     m_optionGroup = new QButtonGroup(this);
-    m_option1 = MakeOption(client, m_optionGroup, QStringLiteral("表示"), 6720, 5520, 735, 255);
-    m_option1->setObjectName(QStringLiteral("Option1"));
-    m_option2 = MakeOption(client, m_optionGroup, QStringLiteral("消去"), 6720, 5880, 735, 255);
-    m_option2->setObjectName(QStringLiteral("Option2"));
+    OptionButton* option1 =
+        MakeOption(client, m_optionGroup, QStringLiteral("表示"), 6720, 5520, 735, 255);
+    option1->setObjectName(QStringLiteral("Option1"));
+    OptionButton* option2 =
+        MakeOption(client, m_optionGroup, QStringLiteral("消去"), 6720, 5880, 735, 255);
+    option2->setObjectName(QStringLiteral("Option2"));
+    m_option1 = option1;
+    m_option2 = option2;
     m_option2->setChecked(true);
     // Tab enters the group at its selected button; Qt keeps that up once a button had focus.
     m_option1->setFocusPolicy(Qt::FocusPolicy(m_option1->focusPolicy() & ~Qt::TabFocus));
@@ -318,8 +333,9 @@ void Form1::BuildCommands(QWidget* client)
     connect(m_command3, &QPushButton::clicked, this, &Form1::Command3_Click);
     connect(m_command4, &QPushButton::clicked, this, &Form1::Command4_Click);
     connect(m_command5, &QPushButton::clicked, this, &Form1::Command5_Click);
-    connect(m_option1, &QRadioButton::clicked, this, &Form1::Option1_Click);
-    connect(m_option2, &QRadioButton::clicked, this, &Form1::Option2_Click);
+    // Mouse, keyboard and assistive technology alike: one Click per choice.
+    connect(option1, &OptionButton::Click, this, &Form1::Option1_Click);
+    connect(option2, &OptionButton::Click, this, &Form1::Option2_Click);
 }
 
 void Form1::BuildPerTickRow(QWidget* client)
@@ -399,6 +415,22 @@ void Form1::Quit()
 void Form1::MoveOnPaper(QWidget* widget, double left, double top)
 {
     widget->move(PaperPixels(left, top));
+}
+
+void Form1::DescribePaper()
+{
+    const QString drawn = QStringLiteral("あり");
+    const QString none = QStringLiteral("なし");
+    const QString spacing = m_view.TickX == m_view.TickY
+                                ? QString::number(m_view.TickX)
+                                : QStringLiteral("横 %1・縦 %2").arg(m_view.TickX).arg(m_view.TickY);
+    const QString description =
+        QStringLiteral("軸：%1、目盛り：%2、目盛りの間隔：%3 トゥイップ、打った点：%4 個")
+            .arg(m_axesDrawn ? drawn : none, m_gridDrawn ? drawn : none, spacing)
+            .arg(m_dots.size());
+    // Each change is announced; the zoom step would otherwise announce the same text twice.
+    if (description != m_picture1->accessibleDescription())
+        m_picture1->setAccessibleDescription(description);
 }
 
 } // namespace vantile

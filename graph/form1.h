@@ -5,6 +5,9 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <set>
+#include <utility>
+
 class QAction;
 class QButtonGroup;
 class QCloseEvent;
@@ -102,6 +105,8 @@ private:
     /// Closes the other windows, then this one, and ends the event loop.
     void Quit();
     static void MoveOnPaper(QWidget* widget, double left, double top);
+    /// Tells assistive technology what the paper shows: axes, grid and spacing, points.
+    void DescribePaper();
 
     PointTable& m_table;
     GraphView m_view;
@@ -129,6 +134,10 @@ private:
     QAction* m_menu1 = nullptr;
     QAction* m_menuend = nullptr;
     QPointer<Form2> m_form2;
+    // What the paper shows since its last clear, for its description.
+    bool m_axesDrawn = false;
+    bool m_gridDrawn = false;
+    std::set<std::pair<float, float>> m_dots;
     QPointer<QWidget> m_form3;
 };
 

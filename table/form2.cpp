@@ -32,13 +32,18 @@ constexpr double RowPitch = 360;
 
 const QColor WindowColor(192, 192, 192);
 
+// Cell names for assistive technology, numbered by the table row shown (1 for row 0).
+QString NameCellName(int row) { return QStringLiteral("点の名前 %1").arg(row + 1); }
+QString XCellName(int row) { return QStringLiteral("横軸の座標 %1").arg(row + 1); }
+QString YCellName(int row) { return QStringLiteral("縦軸の座標 %1").arg(row + 1); }
+
 QString SaveFailedTitle() { return QStringLiteral("保存できませんでした"); }
 QString LoadFailedTitle() { return QStringLiteral("読み出しできませんでした"); }
 
 TextBox* MakeCell(QWidget* parent, int index, double left, double top, double width, bool border,
                   const QString& objectName, const QString& accessibleName)
 {
-    TextBox* cell = MakeTextBox(parent, left, top, width, 375, accessibleName.arg(index + 1), index);
+    TextBox* cell = MakeTextBox(parent, left, top, width, 375, accessibleName, index);
     cell->SetBorder(border);
     cell->setObjectName(objectName.arg(index));
     return cell;
@@ -156,6 +161,7 @@ void Form2::Form_Unload(bool& cancel)
 void Form2::VScroll1_Change()
 {
     ScrollFill(ScrollValue());
+    NameCells(ScrollValue());
 }
 
 void Form2::menu1_Click()
@@ -292,11 +298,11 @@ void Form2::BuildGrid(QWidget* client)
     for (int r = 0; r < VisibleRows; ++r) {
         const double top = GridTop + RowPitch * r;
         m_pname[r] = MakeCell(client, r, 120, top, 735, true, QStringLiteral("Pname(%1)"),
-                              QStringLiteral("点の名前 %1"));
+                              NameCellName(r));
         m_xbar[r] = MakeCell(client, r, 960, top, 1095, false, QStringLiteral("Xbar(%1)"),
-                             QStringLiteral("横軸の座標 %1"));
+                             XCellName(r));
         m_ybar[r] = MakeCell(client, r, 2160, top, 1215, false, QStringLiteral("Ybar(%1)"),
-                             QStringLiteral("縦軸の座標 %1"));
+                             YCellName(r));
 
         m_openParen[r] = MakeLabel(client, QStringLiteral("("), 840, top, 135, 360, CaptionWhite);
         m_comma[r] = MakeLabel(client, QStringLiteral(","), 2040, top, 225, 360, CaptionWhite);
@@ -416,6 +422,15 @@ void Form2::ScrollFill(int firstRow)
         m_pname[r]->setText(row->name);
         m_xbar[r]->setText(NumberText(Tagged(row->x)));
         m_ybar[r]->setText(NumberText(row->y));
+    }
+}
+
+void Form2::NameCells(int firstRow)
+{
+    for (int r = 0; r < VisibleRows; ++r) {
+        m_pname[r]->setAccessibleName(NameCellName(firstRow + r));
+        m_xbar[r]->setAccessibleName(XCellName(firstRow + r));
+        m_ybar[r]->setAccessibleName(YCellName(firstRow + r));
     }
 }
 

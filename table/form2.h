@@ -79,6 +79,8 @@ private:
     void BuildMenu();
     void SetTabOrder();
     void ScrollFill(int firstRow);
+    /// Names the cells after the table rows they show, so a screen reader says which row.
+    void NameCells(int firstRow);
     void ClearCells();
     /// Selects the cell's whole text, then moves the focus there through the tracker.
     void MoveToCell(CellRef cell);

@@ -1,6 +1,7 @@
 #include "controls.h"
 
 #include "label.h"
+#include "optionbutton.h"
 #include "textbox.h"
 #include "twips.h"
 
@@ -13,7 +14,6 @@
 #include <QLibraryInfo>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScrollBar>
 #include <QTranslator>
 
@@ -110,10 +110,10 @@ QPushButton* MakeButton(QWidget* parent, const QString& caption, double left, do
     return button;
 }
 
-QRadioButton* MakeOption(QWidget* parent, QButtonGroup* group, const QString& caption,
+OptionButton* MakeOption(QWidget* parent, QButtonGroup* group, const QString& caption,
                          double left, double top, double width, double height)
 {
-    auto* option = new QRadioButton(caption, parent);
+    auto* option = new OptionButton(caption, parent);
     option->setAccessibleName(caption);
     PlaceTwips(option, left, top, width, height);
     if (group)

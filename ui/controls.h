@@ -9,7 +9,6 @@ class QButtonGroup;
 class QIcon;
 class QMenu;
 class QPushButton;
-class QRadioButton;
 class QScrollBar;
 class QTranslator;
 class QWidget;
@@ -17,6 +16,7 @@ class QWidget;
 namespace vantile {
 
 class Label;
+class OptionButton;
 class TextBox;
 
 /// The design's Japanese UI font family; substituted where it is missing.
@@ -55,7 +55,8 @@ TextBox* MakeTextBox(QWidget* parent, double left, double top, double width, dou
                      const QString& accessibleName, int index = 0);
 QPushButton* MakeButton(QWidget* parent, const QString& caption, double left, double top,
                         double width, double height);
-QRadioButton* MakeOption(QWidget* parent, QButtonGroup* group, const QString& caption,
+/// An option button of a group; its Click reports each choice once.
+OptionButton* MakeOption(QWidget* parent, QButtonGroup* group, const QString& caption,
                          double left, double top, double width, double height);
 /// Vertical scroll bar without tracking: valueChanged fires on arrow and trough clicks,
 /// once on thumb release, and synchronously inside setValue.

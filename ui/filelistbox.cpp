@@ -1,5 +1,8 @@
 #include "filelistbox.h"
 
+#include "accessible.h"
+
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -8,6 +11,7 @@ namespace vantile {
 FileListBox::FileListBox(const QString& pattern, QWidget* parent, const QDir& dir)
     : QListWidget(parent), m_pattern(pattern), m_dir(dir)
 {
+    InstallAccessibleFactory();
     setSelectionMode(QAbstractItemView::SingleSelection);
     Refresh();
 }
@@ -53,6 +57,18 @@ void FileListBox::mouseDoubleClickEvent(QMouseEvent* event)
     QListWidget::mouseDoubleClickEvent(event);
     if (self && onEntry)
         Q_EMIT DblClick();
+}
+
+void FileListBox::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (enter && plain && SelectedIndex() >= 0) {
+        event->accept();
+        Q_EMIT DblClick();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 } // namespace vantile

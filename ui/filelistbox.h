@@ -22,11 +22,13 @@ public:
     QDir Directory() const { return m_dir; }
 
 Q_SIGNALS:
-    /// A double click on an entry.
+    /// A double click on an entry, or Enter while an entry is selected.
     void DblClick();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    /// Enter on the selected entry is the keyboard's double click.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString m_pattern;

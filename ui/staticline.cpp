@@ -1,5 +1,6 @@
 #include "staticline.h"
 
+#include "accessible.h"
 #include "twips.h"
 
 #include <QPainter>
@@ -11,6 +12,7 @@ namespace vantile {
 StaticLine::StaticLine(QWidget* parent, QPointF fromTwips, QPointF toTwips, int widthPixels)
     : QWidget(parent), m_width(std::max(1, widthPixels))
 {
+    InstallAccessibleFactory();
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     // Same snapping as the paper: each end goes to its pixel, the pen spans w pixels across it.

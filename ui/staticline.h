@@ -6,6 +6,7 @@
 namespace vantile {
 
 /// A static line between two points given in twips of the parent, width in pixels.
+/// Assistive technology sees it as a separator.
 class StaticLine : public QWidget {
     Q_OBJECT
 public:

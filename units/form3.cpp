@@ -25,7 +25,7 @@ void CopyInto(Label* caption, const QString& text)
 } // namespace
 
 Form3::Form3(Label* verticalUnit, Label* horizontalUnit, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_verticalUnit(verticalUnit), m_horizontalUnit(horizontalUnit)
+    : DialogWindow(parent), m_verticalUnit(verticalUnit), m_horizontalUnit(horizontalUnit)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("Form3"));

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/accessible.h"
+
 #include <QPointer>
-#include <QWidget>
 
 class QPushButton;
 
@@ -11,8 +12,9 @@ class Label;
 class TextBox;
 
 /// The unit names dialog: OK copies the two typed names into the main window's
-/// unit captions. OK and Cancel only hide it; the close box discards it.
-class Form3 : public QWidget {
+/// unit captions. OK and Cancel only hide it; the close box discards it. Assistive
+/// technology sees a dialog, yet Enter and Escape do only what its handlers give them.
+class Form3 : public DialogWindow {
     Q_OBJECT
 public:
     /// verticalUnit and horizontalUnit are the main window's two unit captions; the

@@ -5,7 +5,11 @@
 #include "data/pointtable.h"
 #include "graph/form1.h"
 #include "table/form2.h"
+#include "ui/filelistbox.h"
 #include "ui/label.h"
+#include "ui/optionbutton.h"
+#include "ui/paper.h"
+#include "ui/staticline.h"
 #include "ui/textbox.h"
 #include "units/form3.h"
 
@@ -13,6 +17,8 @@
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAccessible>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -20,6 +26,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -127,7 +135,14 @@ private Q_SLOTS:
     void everyControlNamed();
     void menus_data();
     void menus();
-    void tableCellNamesFollowNoScroll();
+    void tableCellNamesFollowScroll_data();
+    void tableCellNamesFollowScroll();
+    void roles_data();
+    void roles();
+    void optionChosenOnce_data();
+    void optionChosenOnce();
+    void paperDescription();
+    void fileListFocusAndEntries();
     void namesFollowCaptions();
     void sweepFindsNamelessControls();
 };
@@ -256,21 +271,231 @@ void TestA11y::menus()
     QCOMPARE(MenuNames(main), expected);
 }
 
-void TestA11y::tableCellNamesFollowNoScroll()
+void TestA11y::tableCellNamesFollowScroll_data()
 {
-    // The names count screen rows, which is what a user hears and sees; scrolling the table
-    // under them must not rename the cells or leave two cells with one name.
+    QTest::addColumn<int>("scroll");
+    QTest::newRow("top") << 0;
+    QTest::newRow("one page down") << 5;
+    QTest::newRow("middle") << 37;
+    QTest::newRow("bottom") << 95;
+}
+
+void TestA11y::tableCellNamesFollowScroll()
+{
+    // A cell is named after the table row it shows, which is what the user sees beside it;
+    // the names must follow every scroll, and back again.
+    QFETCH(int, scroll);
     PointTable table;
     auto form2 = std::make_unique<Form2>(table);
     form2->SetScrollValue(37);
+    form2->SetScrollValue(scroll);
     QStringList names;
-    for (int r = 0; r < 5; ++r)
+    for (int r = 0; r < 5; ++r) {
+        const QString n = QString::number(scroll + r + 1);
+        QCOMPARE(AccessibleName(form2->Pname(r)), QStringLiteral("点の名前 ") + n);
+        QCOMPARE(AccessibleName(form2->Xbar(r)), QStringLiteral("横軸の座標 ") + n);
+        QCOMPARE(AccessibleName(form2->Ybar(r)), QStringLiteral("縦軸の座標 ") + n);
         names << AccessibleName(form2->Pname(r)) << AccessibleName(form2->Xbar(r))
               << AccessibleName(form2->Ybar(r));
-    QCOMPARE(names.size(), 15);
-    QCOMPARE(names.at(0), QStringLiteral("点の名前 1"));
-    QCOMPARE(names.at(14), QStringLiteral("縦軸の座標 5"));
+    }
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 15);
+}
+
+void TestA11y::roles_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("objectName"); // empty: the window itself
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("unit names dialog")
+        << "units" << QString() << int(QAccessible::Dialog) << QStringLiteral("各種設定");
+    QTest::newRow("dividing line") << "table" << "Line1" << int(QAccessible::Separator)
+                                   << QString();
+    QTest::newRow("show option") << "main" << "Option1" << int(QAccessible::RadioButton)
+                                 << QStringLiteral("表示");
+    QTest::newRow("hide option") << "main" << "Option2" << int(QAccessible::RadioButton)
+                                 << QStringLiteral("消去");
+    QTest::newRow("main window") << "main" << QString() << int(QAccessible::Window)
+                                 << QStringLiteral("Vantile -グラフ用紙");
+}
+
+void TestA11y::roles()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, objectName);
+    QFETCH(int, role);
+    QFETCH(QString, name);
+
+    Fixture f(window);
+    QVERIFY(f.window);
+    QObject* object = f.window.get();
+    if (!objectName.isEmpty())
+        object = f.window->findChild<QWidget*>(objectName);
+    QVERIFY(object);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
+    QVERIFY(iface);
+    QCOMPARE(int(iface->role()), role);
+    QCOMPARE(iface->text(QAccessible::Name), name);
+}
+
+void TestA11y::optionChosenOnce_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("chooseShow"); // 表示, else 消去 (selected at start)
+    QTest::addColumn<bool>("shown");      // the labels afterwards
+
+    QTest::newRow("mouse on 表示") << "mouse" << true << true;
+    QTest::newRow("mouse on 消去, already selected") << "mouse" << false << false;
+    QTest::newRow("Space on 表示") << "space" << true << true;
+    QTest::newRow("Up from 消去 to 表示") << "arrow" << true << true;
+    QTest::newRow("toggle action on 表示") << "toggle" << true << true;
+    QTest::newRow("toggle action on 消去, already selected") << "toggle" << false << false;
+}
+
+void TestA11y::optionChosenOnce()
+{
+    // Whatever the means, one choice runs the option's handler once. The already selected
+    // option counts too: after plotting more points the user chooses 表示 again.
+    QFETCH(QString, how);
+    QFETCH(bool, chooseShow);
+    QFETCH(bool, shown);
+
+    PointTable table;
+    QVERIFY(table.SetRow(0, PointRow{QStringLiteral("A"), 1.0, 1.0f}));
+    QVERIFY(table.SetLastRow(0));
+    Form1 form1(table);
+    form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form1));
+    form1.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form1));
+    auto* show = qobject_cast<OptionButton*>(form1.Option1());
+    auto* hide = qobject_cast<OptionButton*>(form1.Option2());
+    QVERIFY(show && hide);
+    QVERIFY(hide->isChecked());
+    QSignalSpy showRuns(show, &OptionButton::Click);
+    QSignalSpy hideRuns(hide, &OptionButton::Click);
+    OptionButton* target = chooseShow ? show : hide;
+
+    if (how == QLatin1String("mouse")) {
+        QTest::mouseClick(target, Qt::LeftButton);
+    } else if (how == QLatin1String("space")) {
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QTest::keyClick(form1.windowHandle(), Qt::Key_Space);
+    } else if (how == QLatin1String("arrow")) {
+        hide->setFocus();
+        QTRY_VERIFY(hide->hasFocus());
+        QTest::keyClick(form1.windowHandle(), Qt::Key_Up);
+    } else {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(target);
+        QVERIFY(iface && iface->actionInterface());
+        QVERIFY(iface->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::toggleAction()));
+        iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    }
+    QTest::qWait(20);
+
+    QCOMPARE(showRuns.count(), chooseShow ? 1 : 0);
+    QCOMPARE(hideRuns.count(), chooseShow ? 0 : 1);
+    QVERIFY(target->isChecked());
+    QCOMPARE(form1.PointLabel(1)->isVisible(), shown);
+}
+
+void TestA11y::paperDescription()
+{
+    // What a screen reader hears about the paper follows what is drawn on it.
+    PointTable table;
+    QVERIFY(table.SetRow(0, PointRow{QStringLiteral("A"), 1.0, 1.0f}));
+    QVERIFY(table.SetRow(1, PointRow{QStringLiteral("B"), -2.0, 0.5f}));
+    QVERIFY(table.SetRow(2, PointRow{QStringLiteral("C"), 1.0, 1.0f})); // on A's dot
+    QVERIFY(table.SetLastRow(2));
+    Form1 form1(table);
+    const auto described = [&] {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(form1.Picture1());
+        return iface ? iface->text(QAccessible::Description) : QString();
+    };
+    const auto text = [](const char* axes, const char* grid, int spacing, int points) {
+        return QStringLiteral("軸：%1、目盛り：%2、目盛りの間隔：%3 トゥイップ、打った点：%4 個")
+            .arg(QString::fromUtf8(axes), QString::fromUtf8(grid))
+            .arg(spacing)
+            .arg(points);
+    };
+    QCOMPARE(described(), text("なし", "なし", 100, 0));
+    QTest::mouseClick(form1.Command5(), Qt::LeftButton);
+    QCOMPARE(described(), text("なし", "なし", 100, 2));
+    QTest::mouseClick(form1.Command5(), Qt::LeftButton); // the same dots again
+    QCOMPARE(described(), text("なし", "なし", 100, 2));
+    QTest::mouseClick(form1.Command1(), Qt::LeftButton); // clears the dots
+    QCOMPARE(described(), text("あり", "なし", 100, 0));
+    QTest::mouseClick(form1.Command2(), Qt::LeftButton);
+    QCOMPARE(described(), text("あり", "あり", 100, 0));
+    QTest::mouseClick(form1.Command3(), Qt::LeftButton);
+    QCOMPARE(described(), text("あり", "あり", 200, 0));
+    QTest::mouseClick(form1.Command5(), Qt::LeftButton);
+    QCOMPARE(described(), text("あり", "あり", 200, 2));
+}
+
+void TestA11y::fileListFocusAndEntries()
+{
+    // Without a mouse the load starts in the list: assistive technology must be able to
+    // give it the focus and to pick an entry, the keyboard's Enter does the rest.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char* name : {"a.kq", "b.kq"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QWidget window;
+    auto* other = new QLineEdit(&window);
+    other->setAccessibleName(QStringLiteral("ほか"));
+    auto* list = new FileListBox(QStringLiteral("*.kq"), &window, QDir(dir.path()));
+    list->setAccessibleName(QStringLiteral("一覧"));
+    list->setGeometry(0, 40, 120, 80);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::List);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("一覧"));
+    QCOMPARE(iface->childCount(), 2);
+    QAccessibleInterface* entry = iface->child(1);
+    QVERIFY(entry && entry->isValid());
+    QCOMPARE(entry->role(), QAccessible::ListItem);
+    QCOMPARE(entry->text(QAccessible::Name), QStringLiteral("b.kq"));
+    QCOMPARE(entry->parent(), iface);
+    QCOMPARE(iface->indexOfChild(entry), 1);
+    QCOMPARE(iface->child(1), entry); // one interface per entry, as the bus knows it
+    QVERIFY(!entry->state().selected);
+
+    QVERIFY(entry->actionInterface());
+    entry->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(list->SelectedIndex(), 1);
+    QVERIFY(entry->state().selected);
+
+    QVERIFY(iface->actionInterface());
+    QVERIFY(iface->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::setFocusAction()));
+    iface->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    QTRY_VERIFY(list->hasFocus());
+    QCOMPARE(iface->focusChild(), entry);
+    QVERIFY(entry->state().focused);
+
+    QSignalSpy loads(list, &FileListBox::DblClick);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    QCOMPARE(loads.count(), 1);
+
+    // A refresh that drops the entry leaves no stale name behind it.
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("b.kq"))));
+    list->Refresh();
+    QCOMPARE(iface->childCount(), 1);
+    QVERIFY(!entry->isValid());
+    QCOMPARE(iface->indexOfChild(entry), -1);
 }
 
 void TestA11y::namesFollowCaptions()

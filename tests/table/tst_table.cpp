@@ -171,6 +171,8 @@ private Q_SLOTS:
     void loadWithOk_data();
     void loadWithOk();
     void loadCancelChangesNothing();
+    void loadWithEnter_data();
+    void loadWithEnter();
     void failedLoadChangesNothing_data();
     void failedLoadChangesNothing();
     void doubleClickOnBlankListSpace_data();
@@ -1169,6 +1171,66 @@ void TestTable::loadCancelChangesNothing()
     QCOMPARE(CellTexts(*m_form), texts);
     QCOMPARE(m_form->Text1()->text(), QStringLiteral("point"));
     QVERIFY(m_form->File1()->isVisible());
+}
+
+void TestTable::loadWithEnter_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("loaded");
+
+    QTest::newRow("Return on the selected entry, OK") << int(Qt::Key_Return) << true
+                                                        << int(QMessageBox::Ok) << true;
+    QTest::newRow("keypad Enter on the selected entry, OK") << int(Qt::Key_Enter) << true
+                                                              << int(QMessageBox::Ok) << true;
+    QTest::newRow("Return, Cancel") << int(Qt::Key_Return) << true << int(QMessageBox::Cancel)
+                                    << false;
+    QTest::newRow("Return with nothing selected") << int(Qt::Key_Return) << false
+                                                  << int(QMessageBox::Ok) << false;
+}
+
+void TestTable::loadWithEnter()
+{
+    // The keyboard's way to the load: the list takes the focus, Enter asks and loads.
+    QFETCH(int, key);
+    QFETCH(bool, selected);
+    QFETCH(int, answer);
+    QFETCH(bool, loaded);
+
+    QVERIFY(WriteAll("a.kq", "\"Z\",9,8\r\n"));
+    QVERIFY(WriteAll("b.kq", "\"Y\",7,6\r\n"));
+    PointTable table;
+    QVERIFY(Open(table));
+    Expand();
+    QTest::mouseClick(m_form->Command2(), Qt::LeftButton);
+    FileListBox* list = m_form->File1();
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->FileNames(), (QStringList{"a.kq", "b.kq"}));
+    list->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    if (selected)
+        QTest::keyClick(m_form->windowHandle(), Qt::Key_Down); // the keyboard picks the second entry
+    else
+        list->clearSelection();
+    QCOMPARE(list->SelectedIndex(), selected ? 1 : -1);
+
+    BoxAnswerer answerer{QMessageBox::StandardButton(answer)};
+    QTest::keyClick(m_form->windowHandle(), Qt::Key(key),
+                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    if (selected) {
+        QTRY_COMPARE(answerer.Boxes().size(), 1);
+        QCOMPARE(answerer.Boxes().first().text, QStringLiteral("ファイルb.kqを読み出します"));
+    } else {
+        QTest::qWait(50);
+        QVERIFY(answerer.Boxes().isEmpty());
+    }
+    QTest::qWait(20);
+    QCOMPARE(answerer.Boxes().size(), selected ? 1 : 0); // once, not twice
+    QCOMPARE(m_form->Pname(0)->text(), loaded ? QStringLiteral("Y") : QString());
+    QCOMPARE(table.Row(0)->name, loaded ? QStringLiteral("Y") : QString());
+    QCOMPARE(m_form->Text1()->text(), loaded ? QStringLiteral("b") : QStringLiteral("point"));
+    QCOMPARE(list->isVisible(), !loaded);
 }
 
 void TestTable::failedLoadChangesNothing_data()

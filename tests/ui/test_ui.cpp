@@ -5,6 +5,7 @@
 #include "ui/label.h"
 #include "ui/msgbox.h"
 #include "ui/msgboxanswerer.h"
+#include "ui/optionbutton.h"
 #include "ui/paper.h"
 #include "ui/staticline.h"
 #include "ui/textbox.h"

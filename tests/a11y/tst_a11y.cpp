@@ -13,6 +13,8 @@
 #include "ui/textbox.h"
 #include "units/form3.h"
 
+#include "../support/windowfixture.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
@@ -104,25 +106,7 @@ QStringList MenuNames(QMainWindow* window)
     return names;
 }
 
-/// One of the program's windows, with what it needs around it.
-struct Fixture {
-    explicit Fixture(const QString& which)
-    {
-        if (which == QLatin1String("main")) {
-            window.reset(new Form1(table));
-        } else if (which == QLatin1String("table")) {
-            window.reset(new Form2(table));
-        } else if (which == QLatin1String("units")) {
-            // The dialog writes two captions of the main window; stand-ins will do.
-            captions.reset(new QWidget);
-            window.reset(new Form3(new Label(captions.get()), new Label(captions.get())));
-        }
-    }
-
-    PointTable table;
-    std::unique_ptr<QWidget> captions;
-    std::unique_ptr<QWidget> window;
-};
+using Fixture = test::WindowFixture;
 
 } // namespace
 

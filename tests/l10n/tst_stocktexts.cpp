@@ -10,6 +10,7 @@
 #include "units/form3.h"
 
 #include "../support/widgettest.h"
+#include "../support/windowfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -132,25 +133,7 @@ Walk WalkMenus(QWidget* window)
     return walk;
 }
 
-/// One of the program's windows, with what it needs around it.
-struct Fixture {
-    explicit Fixture(const QString& which)
-    {
-        if (which == QLatin1String("main")) {
-            window.reset(new Form1(table));
-        } else if (which == QLatin1String("table")) {
-            window.reset(new Form2(table));
-        } else {
-            // The dialog writes two captions of the main window; stand-ins will do.
-            captions.reset(new QWidget);
-            window.reset(new Form3(new Label(captions.get()), new Label(captions.get())));
-        }
-    }
-
-    PointTable table;
-    std::unique_ptr<QWidget> captions;
-    std::unique_ptr<QWidget> window;
-};
+using Fixture = test::WindowFixture;
 
 /// What a call writes to stderr.
 template <typename Call>

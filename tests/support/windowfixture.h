@@ -1,0 +1,39 @@
+#pragma once
+
+// One of the program's three windows, with what it needs around it, for tests that walk
+// every window alike.
+
+#include "data/pointtable.h"
+#include "graph/form1.h"
+#include "table/form2.h"
+#include "ui/label.h"
+#include "units/form3.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+namespace vantile::test {
+
+/// "main", "table" or "units".
+struct WindowFixture {
+    explicit WindowFixture(const QString& which)
+    {
+        if (which == QLatin1String("main")) {
+            window.reset(new Form1(table));
+        } else if (which == QLatin1String("table")) {
+            window.reset(new Form2(table));
+        } else if (which == QLatin1String("units")) {
+            // The dialog writes two captions of the main window; stand-ins will do.
+            captions.reset(new QWidget);
+            window.reset(new Form3(new Label(captions.get()), new Label(captions.get())));
+        }
+    }
+
+    PointTable table;
+    std::unique_ptr<QWidget> captions;
+    std::unique_ptr<QWidget> window;
+};
+
+} // namespace vantile::test

@@ -1,7 +1,6 @@
 """The Debian package from CPack: its control fields, its files once unpacked with dpkg -x,
 and one start-up and quit of the program it installs."""
 
-import argparse
 import os
 import re
 import subprocess
@@ -116,31 +115,21 @@ def start_and_quit(binary, quitprobe, folder):
     check(not os.listdir(folder), f"the program left files behind: {os.listdir(folder)}")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--deb-dir", required=True)
-    parser.add_argument("--scratch", required=True)
-    parser.add_argument("--quitprobe", required=True)
-    args = parser.parse_args()
+def checks(args):
     scratch = pkgcheck.fresh(args.scratch)
-    try:
-        deb = pkgcheck.the_deb(args.deb_dir)
-        root = pkgcheck.unpack(deb, os.path.join(scratch, "root"))
-        binary = os.path.join(root, "usr/bin/vantile")
-        check_control(deb, binary)
-        print("PASS control fields")
-        check_listing(deb)
-        print("PASS file owners and modes")
-        pkgcheck.check_install(root, "/usr")
-        print("PASS unpacked files")
-        folder = pkgcheck.fresh(os.path.join(scratch, "cwd"))
-        start_and_quit(binary, args.quitprobe, folder)
-        print("PASS installed program starts and quits through 終了")
-    except pkgcheck.Failure as error:
-        print(f"FAIL {error}")
-        return 1
-    return 0
+    deb = pkgcheck.the_deb(args.deb_dir)
+    root = pkgcheck.unpack(deb, os.path.join(scratch, "root"))
+    binary = os.path.join(root, "usr/bin/vantile")
+    check_control(deb, binary)
+    print("PASS control fields")
+    check_listing(deb)
+    print("PASS file owners and modes")
+    pkgcheck.check_install(root, "/usr")
+    print("PASS unpacked files")
+    folder = pkgcheck.fresh(os.path.join(scratch, "cwd"))
+    start_and_quit(binary, args.quitprobe, folder)
+    print("PASS installed program starts and quits through 終了")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(pkgcheck.main(checks, "--deb-dir", "--scratch", "--quitprobe"))

@@ -1,7 +1,6 @@
 """What the package says about itself: the Debian changelog, the copyright file and the
 manual page, as unpacked from the package."""
 
-import argparse
 import glob
 import os
 import re
@@ -88,27 +87,17 @@ def check_manual(path, deb):
           f"whatis line {whatis!r}, expected the package summary {summary!r}")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--deb-dir", required=True)
-    parser.add_argument("--scratch", required=True)
-    parser.add_argument("--source-dir", required=True)
-    args = parser.parse_args()
+def checks(args):
     scratch = pkgcheck.fresh(args.scratch)
-    try:
-        deb = pkgcheck.the_deb(args.deb_dir)
-        usr = os.path.join(pkgcheck.unpack(deb, os.path.join(scratch, "root")), "usr")
-        check_changelog(os.path.join(usr, pkgcheck.CHANGELOG), deb, scratch)
-        print("PASS changelog.gz: gzip -9n, newest entry is this version")
-        check_copyright(os.path.join(usr, pkgcheck.COPYRIGHT), args.source_dir)
-        print("PASS copyright: machine-readable, no licence chosen")
-        check_manual(os.path.join(usr, pkgcheck.MANUAL_PAGE), deb)
-        print("PASS vantile.1.gz: gzip -9n, no warning from man, whatis is the summary")
-    except pkgcheck.Failure as error:
-        print(f"FAIL {error}")
-        return 1
-    return 0
+    deb = pkgcheck.the_deb(args.deb_dir)
+    usr = os.path.join(pkgcheck.unpack(deb, os.path.join(scratch, "root")), "usr")
+    check_changelog(os.path.join(usr, pkgcheck.CHANGELOG), deb, scratch)
+    print("PASS changelog.gz: gzip -9n, newest entry is this version")
+    check_copyright(os.path.join(usr, pkgcheck.COPYRIGHT), args.source_dir)
+    print("PASS copyright: machine-readable, no licence chosen")
+    check_manual(os.path.join(usr, pkgcheck.MANUAL_PAGE), deb)
+    print("PASS vantile.1.gz: gzip -9n, no warning from man, whatis is the summary")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(pkgcheck.main(checks, "--deb-dir", "--scratch", "--source-dir"))

@@ -1,7 +1,6 @@
 """`cmake --install` puts the program, its desktop entry and its icons where a desktop finds
 them, and nothing outside the prefix it was given."""
 
-import argparse
 import os
 import subprocess
 import sys
@@ -20,30 +19,20 @@ def install(cmake, build_dir, prefix, destdir=None):
     check(result.returncode == 0, f"cmake --install failed:\n{result.stdout}{result.stderr}")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--cmake", required=True)
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--scratch", required=True)
-    args = parser.parse_args()
+def checks(args):
     scratch = pkgcheck.fresh(args.scratch)
-    try:
-        # A plain prefix, as `cmake --install build --prefix P`.
-        prefix = os.path.join(scratch, "prefix")
-        install(args.cmake, args.build_dir, prefix)
-        pkgcheck.check_install(prefix, "")
-        print("PASS install --prefix")
+    # A plain prefix, as `cmake --install build --prefix P`.
+    prefix = os.path.join(scratch, "prefix")
+    install(args.cmake, args.build_dir, prefix)
+    pkgcheck.check_install(prefix, "")
+    print("PASS install --prefix")
 
-        # A staged install: everything lands below DESTDIR + prefix, nothing beside it.
-        dest = os.path.join(scratch, "dest")
-        install(args.cmake, args.build_dir, "/opt/vantile", destdir=dest)
-        pkgcheck.check_install(dest, "/opt/vantile")
-        print("PASS install with DESTDIR")
-    except pkgcheck.Failure as error:
-        print(f"FAIL {error}")
-        return 1
-    return 0
+    # A staged install: everything lands below DESTDIR + prefix, nothing beside it.
+    dest = os.path.join(scratch, "dest")
+    install(args.cmake, args.build_dir, "/opt/vantile", destdir=dest)
+    pkgcheck.check_install(dest, "/opt/vantile")
+    print("PASS install with DESTDIR")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(pkgcheck.main(checks, "--cmake", "--build-dir", "--scratch"))

@@ -1,7 +1,6 @@
 """Debian's package checker on the package from CPack: no error and no warning. Info and
 pedantic tags are printed, not failed on."""
 
-import argparse
 import os
 import re
 import subprocess
@@ -49,31 +48,22 @@ def without_copyright(deb, scratch):
     return out
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--deb-dir", required=True)
-    parser.add_argument("--scratch", required=True)
-    args = parser.parse_args()
+def checks(args):
     scratch = pkgcheck.fresh(args.scratch)
-    try:
-        deb = pkgcheck.the_deb(args.deb_dir)
-        tags = lintian_tags(deb)
-        for severity, tag, detail in tags:
-            print(f"{severity}: {tag} {detail}".rstrip())
-        failing = [t for t in tags if t[0] in "EW"]
-        check(not failing, f"lintian reports {len(failing)} errors or warnings")
-        print("PASS lintian: no error, no warning")
+    deb = pkgcheck.the_deb(args.deb_dir)
+    tags = lintian_tags(deb)
+    for severity, tag, detail in tags:
+        print(f"{severity}: {tag} {detail}".rstrip())
+    failing = [t for t in tags if t[0] in "EW"]
+    check(not failing, f"lintian reports {len(failing)} errors or warnings")
+    print("PASS lintian: no error, no warning")
 
-        # The check must see a fault when there is one.
-        tags = lintian_tags(without_copyright(deb, scratch))
-        check(("E", "no-copyright-file", "") in tags,
-              f"lintian missed the missing copyright file: {tags}")
-        print("PASS lintian reports a copy without the copyright file")
-    except pkgcheck.Failure as error:
-        print(f"FAIL {error}")
-        return 1
-    return 0
+    # The check must see a fault when there is one.
+    tags = lintian_tags(without_copyright(deb, scratch))
+    check(("E", "no-copyright-file", "") in tags,
+          f"lintian missed the missing copyright file: {tags}")
+    print("PASS lintian reports a copy without the copyright file")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(pkgcheck.main(checks, "--deb-dir", "--scratch"))

@@ -1,7 +1,6 @@
 """The software-centre metadata in the package: the validator's verdict, offline, and that it
 names what the package really holds."""
 
-import argparse
 import os
 import subprocess
 import sys
@@ -58,29 +57,19 @@ def check_component(path, usr, deb, source_dir):
           f"{pkgcheck.control_field(deb, 'Version')}")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--deb-dir", required=True)
-    parser.add_argument("--scratch", required=True)
-    parser.add_argument("--source-dir", required=True)
-    args = parser.parse_args()
+def checks(args):
     scratch = pkgcheck.fresh(args.scratch)
-    try:
-        deb = pkgcheck.the_deb(args.deb_dir)
-        root = pkgcheck.unpack(deb, os.path.join(scratch, "root"))
-        metainfo = os.path.join(root, "usr", pkgcheck.METAINFO_FILE)
-        validate(["validate", "--no-net", "--no-color", metainfo])
-        print("PASS appstreamcli validate --no-net")
-        # The tree as installed: the metadata together with the desktop entry and icons.
-        validate(["validate-tree", "--no-net", "--no-color", root])
-        print("PASS appstreamcli validate-tree --no-net")
-        check_component(metainfo, os.path.join(root, "usr"), deb, args.source_dir)
-        print("PASS the metadata names the package's desktop entry, program and version")
-    except pkgcheck.Failure as error:
-        print(f"FAIL {error}")
-        return 1
-    return 0
+    deb = pkgcheck.the_deb(args.deb_dir)
+    root = pkgcheck.unpack(deb, os.path.join(scratch, "root"))
+    metainfo = os.path.join(root, "usr", pkgcheck.METAINFO_FILE)
+    validate(["validate", "--no-net", "--no-color", metainfo])
+    print("PASS appstreamcli validate --no-net")
+    # The tree as installed: the metadata together with the desktop entry and icons.
+    validate(["validate-tree", "--no-net", "--no-color", root])
+    print("PASS appstreamcli validate-tree --no-net")
+    check_component(metainfo, os.path.join(root, "usr"), deb, args.source_dir)
+    print("PASS the metadata names the package's desktop entry, program and version")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(pkgcheck.main(checks, "--deb-dir", "--scratch", "--source-dir"))

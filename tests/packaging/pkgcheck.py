@@ -1,5 +1,6 @@
 """What an installed copy of the program must look like, wherever it was installed."""
 
+import argparse
 import glob
 import gzip
 import os
@@ -47,6 +48,20 @@ class Failure(Exception):
 def check(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def main(checks, *options):
+    """Runs checks(args), the given options all required: 0, or 1 with the first failure."""
+    parser = argparse.ArgumentParser()
+    for option in options:
+        parser.add_argument(option, required=True)
+    args = parser.parse_args()
+    try:
+        checks(args)
+    except Failure as error:
+        print(f"FAIL {error}")
+        return 1
+    return 0
 
 
 def fresh(path):

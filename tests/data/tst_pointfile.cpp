@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <limits>
 #include <memory>
 
 using namespace vantile;
@@ -157,6 +158,26 @@ private Q_SLOTS:
         QVERIFY(table.Row(0)->y == 3.141593f);
         QVERIFY(table.Row(0)->y != 3.14159265f);
         QCOMPARE(NumberText(table.Row(0)->y), QStringLiteral("3.141593"));
+    }
+
+    // The largest numbers are saved in digits that a load takes again.
+    void topOfRangeSavesAndLoads()
+    {
+        const double maxDouble = std::numeric_limits<double>::max();
+        const float maxSingle = std::numeric_limits<float>::max();
+        const PointTable saved = TableOf({{"a", maxDouble, maxSingle}, {"b", -maxDouble, -maxSingle}});
+        QVERIFY(WritePointFile(saved, "point", dir()).ok());
+        QCOMPARE(ReadAll(dir().filePath("point.kq")),
+                 QByteArray("\"a\",1.79769313486231E+308,3.402823E+38\r\n"
+                            "\"b\",-1.79769313486231E+308,-3.402823E+38\r\n"));
+        PointTable table;
+        const FileResult read = ReadPointFile(table, "point.kq", dir());
+        QVERIFY2(read.ok(), qPrintable(read.error));
+        QCOMPARE(table.LastRowInUse(), 1);
+        for (int row = 0; row < 2; ++row) {
+            QCOMPARE(NumberText(*table.Row(row)->x), NumberText(*saved.Row(row)->x));
+            QCOMPARE(NumberText(table.Row(row)->y), NumberText(saved.Row(row)->y));
+        }
     }
 
     void saveTwiceKeepsTheSecond()

@@ -409,6 +409,12 @@ private Q_SLOTS:
         QTest::newRow("parent") << U("..") << U("データの名前「..」は使えません");
         QTest::newRow("dot") << U(".") << U("データの名前「.」は使えません");
         QTest::newRow("NUL") << QString(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")) << U("(U+0000)");
+        // The file system takes 255 bytes, and the save needs 8 more for its temporary file.
+        const QString tooLong = U("データの名前が長すぎます。ファイル名は「.kq」を含めて 247 バイトまでですが、");
+        QTest::newRow("file name of 248 bytes") << QString(245, u'a') << tooLong + U("248 バイトあります");
+        QTest::newRow("file name of 255 bytes") << QString(252, u'a') << tooLong + U("255 バイトあります");
+        QTest::newRow("file name of 256 bytes") << QString(253, u'a') << tooLong + U("256 バイトあります");
+        QTest::newRow("82 Japanese characters") << QString(82, u'点') << tooLong + U("249 バイトあります");
     }
 
     void refusedDataNames()
@@ -433,14 +439,21 @@ private Q_SLOTS:
         QTest::newRow("dots inside") << U("a..b");
         QTest::newRow("three dots") << U("...");
         QTest::newRow("empty") << QString();
+        QTest::newRow("file name of 247 bytes") << QString(244, u'a');
+        QTest::newRow("81 Japanese characters") << QString(81, u'点');
     }
 
+    // A name that is accepted saves every time, not only while no file has it yet.
     void usableDataNames()
     {
         QFETCH(QString, dataName);
         QVERIFY(DataNameError(dataName).isEmpty());
-        QVERIFY(WritePointFile(TableOf({{"a", 1.0, 1.0f}}), dataName, dir()).ok());
-        QCOMPARE(ReadAll(dir().filePath(dataName + ".kq")), QByteArray("\"a\",1,1\r\n"));
+        for (const float y : {1.0f, 2.0f}) {
+            const FileResult written = WritePointFile(TableOf({{"a", 1.0, y}}), dataName, dir());
+            QVERIFY2(written.ok(), qPrintable(written.error));
+            QCOMPARE(ReadAll(dir().filePath(dataName + ".kq")), "\"a\",1," + QByteArray::number(y) + "\r\n");
+        }
+        QCOMPARE(dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{dataName + ".kq"});
     }
 
     void applyPointRecords()

@@ -188,6 +188,18 @@ private Q_SLOTS:
         QCOMPARE(dir().entryList(QDir::Files | QDir::Hidden), QStringList{"point.kq"});
     }
 
+    // The new file takes the old one's place with the old one's permissions.
+    void saveKeepsPermissions()
+    {
+        const QString path = dir().filePath("point.kq");
+        QVERIFY(WriteRaw(path, "\"old\",1,1\r\n"));
+        const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        QVERIFY(QFile::setPermissions(path, owner));
+        QVERIFY(WritePointFile(TableOf({{"new", 3.0, 4.0f}}), "point", dir()).ok());
+        QCOMPARE(ReadAll(path), QByteArray("\"new\",3,4\r\n"));
+        QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser), owner);
+    }
+
     void emptyDataNameWritesDotKq()
     {
         QVERIFY(WritePointFile(TableOf({{"a", 1.0, 1.0f}}), QString(), dir()).ok());

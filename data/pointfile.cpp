@@ -1,13 +1,13 @@
 #include "pointfile.h"
 
 #include "cp932.h"
+#include "folderfile.h"
 #include "numberscan.h"
 #include "numbertext.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
+#include <cerrno>
 #include <string>
 
 namespace vantile {
@@ -192,6 +192,56 @@ int FirstBadLine(const QByteArray& bytes)
     return line;
 }
 
+// What a non-regular entry is, for messages.
+QString KindName(EntryKind kind)
+{
+    switch (kind) {
+    case EntryKind::SymbolicLink:
+        return QStringLiteral("シンボリックリンク");
+    case EntryKind::Folder:
+        return QStringLiteral("フォルダー");
+    case EntryKind::Fifo:
+        return QStringLiteral("名前付きパイプ");
+    case EntryKind::Device:
+        return QStringLiteral("デバイス");
+    case EntryKind::Socket:
+        return QStringLiteral("ソケット");
+    case EntryKind::Missing:
+    case EntryKind::Regular:
+    case EntryKind::Other:
+        break;
+    }
+    return QStringLiteral("特殊な項目");
+}
+
+QString NotAFile(const QString& fileName, EntryKind kind)
+{
+    return QStringLiteral("「%1」はファイルではありません (%2)。").arg(fileName, KindName(kind));
+}
+
+// The system's reason for a failed call, in a few words.
+QString ErrorReason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("ディスクの空きが足りません");
+    case EFBIG:
+        return QStringLiteral("ファイルの大きさの制限を超えます");
+    case EIO:
+        return QStringLiteral("入出力エラー");
+    case EROFS:
+        return QStringLiteral("読み出し専用のディスクです");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("書き込みの権限がありません");
+    case ENAMETOOLONG:
+        return QStringLiteral("名前が長すぎます");
+    default:
+        return QStringLiteral("エラー番号 %1").arg(error);
+    }
+}
+
 constexpr auto NoConverter = "この環境にはコードページ 932 (Shift_JIS) の変換がありません。";
 
 } // namespace
@@ -323,6 +373,14 @@ QString DataNameError(const QString& dataName)
         return QStringLiteral("データの名前に使えない文字 (U+0000) があります。");
     if (dataName == QStringLiteral(".") || dataName == QStringLiteral(".."))
         return QStringLiteral("データの名前「%1」は使えません。").arg(dataName);
+    // Checked before anything is written, so that a name saves every time or never.
+    const qsizetype bytes = QFile::encodeName(dataName + QStringLiteral(".kq")).size();
+    if (bytes > MaxSavedNameBytes) {
+        return QStringLiteral("データの名前が長すぎます。ファイル名は「.kq」を含めて %1 バイトまでですが、"
+                              "%2 バイトあります (日本語の文字は 1 文字で 3 バイト)。")
+            .arg(MaxSavedNameBytes)
+            .arg(bytes);
+    }
     return QString();
 }
 
@@ -335,26 +393,35 @@ FileResult WritePointFile(const PointTable& table, const QString& dataName, cons
         return {serialized.error};
 
     const QString fileName = dataName + QStringLiteral(".kq");
-    const QString path = dir.filePath(fileName);
-    const bool existed = QFileInfo::exists(path);
-    const QString kept = existed ? QStringLiteral("元のファイルはそのままです。") : QString();
-
-    // The old file is replaced only once the new one is completely on disk.
-    // Unbuffered: with a write buffer, a failure in the final flush (a full disk,
-    // a file-size limit) is not seen by commit(), which then installs a cut file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return {QStringLiteral("「%1」を保存できませんでした。このフォルダーに書き込めません。%2")
-                    .arg(fileName, kept)};
+    const FileStatus saved = SaveInFolder(dir.path(), fileName, serialized.bytes);
+    if (saved.ok())
+        return {};
+    const QString failed = QStringLiteral("「%1」を保存できませんでした。").arg(fileName);
+    const QString reason = ErrorReason(saved.error);
+    const QString kept = saved.kind == EntryKind::Regular ? QStringLiteral("元のファイルはそのままです。")
+                                                          : QString();
+    switch (saved.fault) {
+    case FileFault::NotRegular:
+        return {failed + NotAFile(fileName, saved.kind) + QStringLiteral("何も書き込んでいません。")};
+    case FileFault::FolderAccess:
+    case FileFault::Create:
+        return {failed + QStringLiteral("このフォルダーに書き込めません (%1)。").arg(reason) + kept};
+    case FileFault::Write:
+        return {failed + QStringLiteral("書き込みに失敗しました (%1)。").arg(reason) + kept};
+    case FileFault::Sync:
+        return {failed + QStringLiteral("ディスクへの書き込みに失敗しました (%1)。").arg(reason) + kept};
+    case FileFault::Replace:
+        return {failed + QStringLiteral("新しいファイルに置き換えられませんでした (%1)。").arg(reason) + kept};
+    case FileFault::FolderSync:
+        return {QStringLiteral("「%1」は新しくなりましたが、フォルダーの変更をディスクに書き込めませんでした"
+                               " (%2)。電源が切れると元に戻ることがあります。")
+                    .arg(fileName, reason)};
+    case FileFault::None:
+    case FileFault::Missing:
+    case FileFault::Read:
+        break;
     }
-    if (file.write(serialized.bytes) != serialized.bytes.size()
-        || file.error() != QFileDevice::NoError || !file.commit()) {
-        file.cancelWriting();
-        return {QStringLiteral("「%1」を保存できませんでした。書き込みに失敗しました"
-                               " (ディスクの空きやファイルの大きさの制限)。%2")
-                    .arg(fileName, kept)};
-    }
-    return {};
+    return {failed};
 }
 
 ParseResult LoadPointFile(const QString& fileName, const QDir& dir)
@@ -364,28 +431,23 @@ ParseResult LoadPointFile(const QString& fileName, const QDir& dir)
         result.error = QStringLiteral("ファイル名「%1」は使えません。").arg(fileName);
         return result;
     }
-    const QString path = dir.filePath(fileName);
-    const QFileInfo info(path);
-    if (!info.exists()) {
+    // Read one byte past the limit, so a file that grows meanwhile is still caught.
+    QByteArray bytes;
+    const FileStatus read = ReadFromFolder(dir.path(), fileName, MaxPointFileBytes, bytes);
+    switch (read.fault) {
+    case FileFault::None:
+        return ParsePointFile(bytes, fileName);
+    case FileFault::Missing:
         result.error = QStringLiteral("「%1」が見つかりません。").arg(fileName);
         return result;
-    }
-    if (info.isDir()) {
-        result.error = QStringLiteral("「%1」はファイルではありません。").arg(fileName);
+    case FileFault::NotRegular:
+        result.error = NotAFile(fileName, read.kind)
+            + QStringLiteral("読み出せるのは、このフォルダーにある普通のファイルだけです。");
+        return result;
+    default:
+        result.error = QStringLiteral("「%1」を読めません (%2)。").arg(fileName, ErrorReason(read.error));
         return result;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = QStringLiteral("「%1」を読めません。").arg(fileName);
-        return result;
-    }
-    // Read one byte past the limit, so a file that grows meanwhile is still caught.
-    const QByteArray bytes = file.read(MaxPointFileBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        result.error = QStringLiteral("「%1」を読めません。").arg(fileName);
-        return result;
-    }
-    return ParsePointFile(bytes, fileName);
 }
 
 FileResult ReadPointFile(PointTable& table, const QString& fileName, const QDir& dir)
@@ -393,8 +455,9 @@ FileResult ReadPointFile(PointTable& table, const QString& fileName, const QDir&
     ParseResult parsed = LoadPointFile(fileName, dir);
     if (!parsed.ok())
         return {parsed.error};
-    if (!ApplyPointRecords(table, parsed.records))
-        return {QStringLiteral("「%1」の点を表に入れられません。").arg(fileName)};
+    // The reader has refused any record beyond the table's rows, so this cannot fail.
+    [[maybe_unused]] const bool applied = ApplyPointRecords(table, parsed.records);
+    Q_ASSERT(applied);
     return {};
 }
 

@@ -43,14 +43,16 @@ ParseResult ParsePointFile(const QByteArray& bytes, const QString& fileName);
 /// Fails, writing nothing, when there are more records than rows.
 [[nodiscard]] bool ApplyPointRecords(PointTable& table, const std::vector<PointRow>& records);
 
-/// Refusal message when the data name would not name a file in the folder; empty when usable.
+/// Refusal message when the data name would not name a file in the folder, or a file
+/// name too long to save every time; empty when usable.
 QString DataNameError(const QString& dataName);
 
 /// Writes dataName + ".kq" in dir atomically; an existing file is kept on any failure.
+/// A name that is not a regular file of dir itself (a link, a FIFO, ...) is refused.
 FileResult WritePointFile(const PointTable& table, const QString& dataName,
                           const QDir& dir = QDir::current());
 
-/// Reads and parses fileName in dir without touching any table.
+/// Reads and parses fileName in dir without touching any table; only a regular file is read.
 ParseResult LoadPointFile(const QString& fileName, const QDir& dir = QDir::current());
 
 /// LoadPointFile, then ApplyPointRecords on success; the table is untouched on failure.

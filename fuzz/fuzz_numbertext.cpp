@@ -4,22 +4,29 @@
 // where the whole text is a file number, the file reader agrees; the text
 // written for the number as a double reads back to the same text, and the one
 // written for it as a single to a single within its rounding whose text then
-// holds (what a save followed by a load relies on).
+// holds (what a save followed by a load relies on). Besides, the input's bytes
+// taken as bit patterns of doubles and singles: the text written for each reads
+// back by strtod within the rounding of its 15 or 7 digits, and inside the range.
 
 #include "fuzzcheck.h"
 
 #include "data/numberscan.h"
 #include "data/numbertext.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 using namespace vantile;
 
@@ -102,6 +109,67 @@ void CheckWrittenSingle(float value)
     FUZZ_CHECK(NumberText(twice) == NumberText(once), "the text of a single read back changes again");
 }
 
+// The text NumberText writes for a real of the given digits, read by the C library:
+// a finite number of the same kind, no farther from the value than rounding to
+// nearest moves it, or, where that rounding would leave the range, than rounding
+// toward zero does.
+template <typename Real>
+Real ReadReal(const char* text, char** end)
+{
+    if constexpr (std::is_same_v<Real, float>)
+        return std::strtof(text, end);
+    else
+        return std::strtod(text, end);
+}
+
+template <typename Real>
+void CheckWrittenBits(Real value, int digits)
+{
+    if (!std::isfinite(value))
+        return;
+    const QByteArray text = NumberText(value).toLatin1();
+    char* end = nullptr;
+    const Real read = ReadReal<Real>(text.constData(), &end);
+    FUZZ_CHECK(end == text.constData() + text.size(), "strtod does not take the whole text");
+    FUZZ_CHECK(std::isfinite(read), "the text reads back beyond the range");
+    if (value == 0) {
+        FUZZ_CHECK(text == "0", "zero is not written as 0");
+        return;
+    }
+    // The nearest rounding to `digits` digits, as the C library prints it, gives
+    // the decimal exponent and so the size of one unit in the last digit.
+    char nearest[64];
+    std::snprintf(nearest, sizeof nearest, "%.*e", digits - 1, static_cast<double>(value));
+    const char* exponent = std::strchr(nearest, 'e');
+    FUZZ_CHECK(exponent, "printf wrote no exponent");
+    const long double unit = std::pow(10.0L, std::atoi(exponent + 1) - (digits - 1));
+    const long double exact = std::strtold(text.constData(), nullptr);
+    const long double distance = std::fabs(exact - static_cast<long double>(value));
+    // strtold's own rounding, some thousand times below one unit of the last digit.
+    const long double slack = std::fabs(static_cast<long double>(value)) * 4 * LDBL_EPSILON;
+    const bool nearestOverflows = !std::isfinite(ReadReal<Real>(nearest, nullptr));
+    if (nearestOverflows) {
+        FUZZ_CHECK(distance < unit + slack && std::fabs(exact) <= std::fabs(static_cast<long double>(value)),
+                   "at the top of the range the text is not the value rounded toward zero");
+    } else {
+        FUZZ_CHECK(distance <= unit / 2 + slack, "the text is farther from the value than its rounding");
+    }
+}
+
+void CheckBitPatterns(const std::uint8_t* data, std::size_t size)
+{
+    for (std::size_t i = 0; i + sizeof(double) <= size; i += sizeof(double)) {
+        double value;
+        std::memcpy(&value, data + i, sizeof value);
+        CheckWrittenBits(value, 15);
+    }
+    for (std::size_t i = 0; i + sizeof(float) <= size; i += sizeof(float)) {
+        float value;
+        std::memcpy(&value, data + i, sizeof value);
+        CheckWrittenBits(value, 7);
+    }
+}
+
 void CheckText(QStringView text)
 {
     const std::optional<double> value = ParseLeadingNumber(text);
@@ -137,5 +205,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QString utf16(units, Qt::Uninitialized);
     std::memcpy(utf16.data(), data, static_cast<std::size_t>(units) * 2);
     CheckText(utf16);
+    CheckBitPatterns(data, size);
     return 0;
 }

@@ -66,12 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
+    // Every file that loads saves, and the saved file loads again to the same table.
     const ParseResult reread = ParsePointFile(saved.bytes, QStringLiteral("fuzz.kq"));
     FUZZ_CHECK(reread.ok(), "a saved file did not read back");
-    FUZZ_CHECK(reread.records.size() == parsed.records.size(), "the record count changed");
-    for (std::size_t i = 0; i < parsed.records.size(); ++i) {
-        const PointRow& before = parsed.records[i];
-        const PointRow& after = reread.records[i];
+    PointTable again;
+    FUZZ_CHECK(ApplyPointRecords(again, reread.records), "the saved records did not fit the table");
+    FUZZ_CHECK(again.LastRow() == table.LastRow(), "LastRow changed");
+    for (int row = 0; row <= table.LastRowInUse(); ++row) {
+        const PointRow before = *table.Row(row);
+        const PointRow after = *again.Row(row);
         FUZZ_CHECK(after.name == before.name, "a name changed");
         FUZZ_CHECK(after.x.has_value() == before.x.has_value(), "an x appeared or vanished");
         if (before.x)

@@ -265,20 +265,9 @@ void Form2::File1_DblClick()
         MsgBox(this, parsed.error, MsgBoxExclamationOk, LoadFailedTitle());
         return;
     }
-    PointTable trial = m_table;
-    trial.ClearRows();
-    if (!ApplyPointRecords(trial, parsed.records)) {
-        MsgBox(this,
-               QStringLiteral("ファイル「%1」の %2 行目：点は %3 個までしか読み出せません")
-                   .arg(fileName)
-                   .arg(PointTable::RowCount + 1)
-                   .arg(PointTable::RowCount),
-               MsgBoxExclamationOk, LoadFailedTitle());
-        return;
-    }
-
     m_text1->setText(fileName.left(fileName.size() - 3));
     menu1_Click();
+    // The reader has refused a file of more records than the table has rows.
     [[maybe_unused]] const bool applied = ApplyPointRecords(m_table, parsed.records);
     Q_ASSERT(applied);
     LoadFill(ScrollValue());

@@ -1,20 +1,27 @@
 // Saving when the system refuses the write: each case runs the save in a forked
 // child, so that the limits it sets (a smaller user, a file-size limit) end with it.
+// Names that are no regular file, and faults injected by a preloaded library into
+// a save or load in a process of its own.
 
 #include "data/pointfile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -95,9 +102,143 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Something other than a regular file, made under the name a save or load uses.
+enum class Entry { LinkToFileOutside, DanglingLink, LinkToFolder, Fifo, Folder, Socket, Device };
+
+QByteArray Path(const QString& path) { return QFile::encodeName(path); }
+
+// Creates the entry at path; `outside` is a folder beside the program's folder.
+// Returns false when this system does not let the test make it (a device without root).
+bool Make(Entry entry, const QString& path, const QString& outside)
+{
+    switch (entry) {
+    case Entry::LinkToFileOutside:
+        return symlink(Path(outside + "/target.kq").constData(), Path(path).constData()) == 0;
+    case Entry::DanglingLink:
+        return symlink(Path(outside + "/new.kq").constData(), Path(path).constData()) == 0;
+    case Entry::LinkToFolder:
+        return symlink(Path(outside).constData(), Path(path).constData()) == 0;
+    case Entry::Fifo:
+        return mkfifo(Path(path).constData(), 0644) == 0;
+    case Entry::Folder:
+        return mkdir(Path(path).constData(), 0755) == 0;
+    case Entry::Socket: {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray bytes = Path(path);
+        if (fd < 0 || bytes.size() >= qsizetype(sizeof address.sun_path))
+            return false;
+        std::memcpy(address.sun_path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        return bound;
+    }
+    case Entry::Device:
+        return mknod(Path(path).constData(), S_IFCHR | 0644, makedev(1, 3)) == 0; // like /dev/null
+    }
+    return false;
+}
+
+// The entry itself, not what it points to: its type and, for a link, its target.
+QString EntryState(const QString& path)
+{
+    struct stat st;
+    if (lstat(Path(path).constData(), &st) != 0)
+        return QStringLiteral("missing");
+    QString state = QString::number(st.st_mode & S_IFMT, 8);
+    if (S_ISLNK(st.st_mode))
+        state += u' ' + QFile::symLinkTarget(path);
+    return state;
+}
+
+// Names and bytes of every regular file in a folder, and its other entries by name.
+QStringList FolderState(const QString& folder)
+{
+    QStringList state;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString path = dir.filePath(name);
+        state << name + u' ' + EntryState(path);
+        struct stat st;
+        if (lstat(Path(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            state << QString::fromLatin1(ReadAll(path).toHex());
+    }
+    return state;
+}
+
+struct ChildRun {
+    bool finished = false;
+    int exitCode = -1;
+    QStringList lines; ///< "done" or "refused", the message, "changed" or "unchanged"
+};
+
+// Runs the save or load helper, with the fault library preloaded when `fault` is not
+// null; a helper that has not finished after ten seconds is killed.
+ChildRun RunChild(const QStringList& arguments, const QString& fault = QString(),
+                  const QStringList& extra = {})
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!fault.isNull()) {
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VANTILE_FAULTSHIM));
+        environment.insert(QStringLiteral("VANTILE_FAULT"), fault);
+        // A sanitizer build wants its runtime first; the preloaded library comes before it.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));
+    }
+    for (const QString& pair : extra)
+        environment.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral(VANTILE_FILECHILD), arguments);
+    ChildRun run;
+    if (!child.waitForStarted(10000))
+        return run;
+    run.finished = child.waitForFinished(10000);
+    if (!run.finished) {
+        child.kill();
+        child.waitForFinished(5000);
+        return run;
+    }
+    run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    run.lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n');
+    return run;
+}
+
+// What the fault library noted; empty when nothing struck.
+QString ReadLog(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// A program folder and a folder beside it, whose file a link may point to.
+struct Folders {
+    QTemporaryDir root;
+    QString in;
+    QString out;
+    QByteArray outside = "\"outside\",1,2\r\n";
+    Folders()
+    {
+        in = root.path() + QStringLiteral("/in");
+        out = root.path() + QStringLiteral("/out");
+        QDir().mkdir(in);
+        QDir().mkdir(out);
+        QFile file(out + QStringLiteral("/target.kq"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(outside);
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(Entry)
 
 class FileFaultsTest : public QObject {
     Q_OBJECT
@@ -150,6 +291,167 @@ private Q_SLOTS:
         QCOMPARE(ReadAll(dir.filePath("point.kq")), oldBytes);
         // No half-written temporary file is left behind either.
         QCOMPARE(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"point.kq"});
+    }
+
+    void nonRegularNames_data()
+    {
+        QTest::addColumn<Entry>("entry");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to a file outside") << Entry::LinkToFileOutside << QStringLiteral("シンボリックリンク");
+        QTest::newRow("dangling link") << Entry::DanglingLink << QStringLiteral("シンボリックリンク");
+        QTest::newRow("link to a folder") << Entry::LinkToFolder << QStringLiteral("シンボリックリンク");
+        QTest::newRow("FIFO") << Entry::Fifo << QStringLiteral("名前付きパイプ");
+        QTest::newRow("folder") << Entry::Folder << QStringLiteral("フォルダー");
+        QTest::newRow("socket") << Entry::Socket << QStringLiteral("ソケット");
+        QTest::newRow("device") << Entry::Device << QStringLiteral("デバイス");
+    }
+
+    // A save onto such a name is refused and writes nowhere, neither in the folder
+    // nor where a link points.
+    void saveRefusesNonRegularNames_data() { nonRegularNames_data(); }
+    void saveRefusesNonRegularNames()
+    {
+        QFETCH(Entry, entry);
+        QFETCH(QString, kind);
+        Folders folders;
+        QVERIFY(folders.root.isValid());
+        const QString path = folders.in + QStringLiteral("/point.kq");
+        if (!Make(entry, path, folders.out))
+            QSKIP("this system does not let the test create the entry (a device needs root)");
+        const QStringList in = FolderState(folders.in);
+        const QStringList out = FolderState(folders.out);
+
+        PointTable table;
+        QVERIFY(table.SetRow(0, PointRow{QStringLiteral("new"), 3.0, 4.0f}));
+        const FileResult result = WritePointFile(table, QStringLiteral("point"), QDir(folders.in));
+        QVERIFY(!result.ok());
+        QVERIFY2(result.error.startsWith(QStringLiteral("「point.kq」を保存できませんでした。")), qPrintable(result.error));
+        QVERIFY2(result.error.contains(QStringLiteral("「point.kq」はファイルではありません (%1)").arg(kind)),
+                 qPrintable(result.error));
+        QCOMPARE(FolderState(folders.in), in);
+        QCOMPARE(FolderState(folders.out), out);
+    }
+
+    // A load of such a name is refused at once, even a FIFO that nobody writes to,
+    // and the table stays as it was.
+    void loadRefusesNonRegularNames_data() { nonRegularNames_data(); }
+    void loadRefusesNonRegularNames()
+    {
+        QFETCH(Entry, entry);
+        QFETCH(QString, kind);
+        Folders folders;
+        QVERIFY(folders.root.isValid());
+        const QString path = folders.in + QStringLiteral("/point.kq");
+        if (!Make(entry, path, folders.out))
+            QSKIP("this system does not let the test create the entry (a device needs root)");
+        const QStringList in = FolderState(folders.in);
+
+        const ChildRun child = RunChild({QStringLiteral("load"), folders.in, QStringLiteral("point.kq")});
+        QVERIFY2(child.finished, "the load blocked");
+        QCOMPARE(child.exitCode, 1);
+        QCOMPARE(child.lines.value(0), QStringLiteral("refused"));
+        QVERIFY2(child.lines.value(1).startsWith(QStringLiteral("「point.kq」はファイルではありません (%1)").arg(kind)),
+                 qPrintable(child.lines.value(1)));
+        QCOMPARE(child.lines.value(2), QStringLiteral("unchanged"));
+        QCOMPARE(FolderState(folders.in), in);
+    }
+
+    // Another process swaps the name for a link while the new file is being written:
+    // the rename replaces the link itself, and the file it points to stays as it was.
+    void linkSwappedInDuringSave()
+    {
+        Folders folders;
+        QVERIFY(folders.root.isValid());
+        const QString path = folders.in + QStringLiteral("/point.kq");
+        QVERIFY(WriteBytes(path, "\"old\",1,1\r\n"));
+        const QString log = folders.root.path() + QStringLiteral("/log");
+        const ChildRun child = RunChild({QStringLiteral("save"), folders.in, QStringLiteral("point")},
+                                        QStringLiteral("link-before-rename"),
+                                        {u"VANTILE_FAULT_PATH=" + path,
+                                         u"VANTILE_FAULT_TARGET=" + folders.out + u"/target.kq",
+                                         u"VANTILE_FAULT_LOG=" + log});
+        QVERIFY(child.finished);
+        QVERIFY2(ReadLog(log).contains(QStringLiteral("link-before-rename")), "the swap did not happen");
+        QCOMPARE(child.exitCode, 0);
+        QCOMPARE(ReadAll(folders.out + QStringLiteral("/target.kq")), folders.outside);
+        QCOMPARE(EntryState(path), QString::number(S_IFREG, 8));
+        QCOMPARE(ReadAll(path), QByteArray("\"new\",3,4\r\n"));
+        QCOMPARE(QDir(folders.in).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"point.kq"});
+    }
+
+    // The file is swapped for a FIFO after it was looked at: opening does not block,
+    // and what was opened is refused.
+    void fifoSwappedInBeforeLoad()
+    {
+        Folders folders;
+        QVERIFY(folders.root.isValid());
+        const QString path = folders.in + QStringLiteral("/point.kq");
+        QVERIFY(WriteBytes(path, "\"A\",1,2\r\n"));
+        const QString log = folders.root.path() + QStringLiteral("/log");
+        const ChildRun child = RunChild({QStringLiteral("load"), folders.in, QStringLiteral("point.kq")},
+                                        QStringLiteral("fifo-before-open"),
+                                        {u"VANTILE_FAULT_PATH=" + path, u"VANTILE_FAULT_LOG=" + log});
+        QVERIFY2(child.finished, "the load blocked");
+        QVERIFY2(ReadLog(log).contains(QStringLiteral("fifo-before-open")), "the swap did not happen");
+        QCOMPARE(child.exitCode, 1);
+        QVERIFY2(child.lines.value(1).startsWith(QStringLiteral("「point.kq」はファイルではありません (名前付きパイプ)")),
+                 qPrintable(child.lines.value(1)));
+        QCOMPARE(child.lines.value(2), QStringLiteral("unchanged"));
+    }
+
+    // Flushing to the disk fails: the save says so, and the old file stays whole.
+    void failedSync_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("oldFile");
+        QTest::addColumn<QString>("message"); // empty: the save succeeds
+        QTest::addColumn<QByteArray>("after"); // point.kq afterwards; null: none
+        QTest::addColumn<QString>("struck");  // in the fault log; empty: nothing
+        const QByteArray old = "\"old\",1,1\r\n";
+        const QByteArray fresh = "\"new\",3,4\r\n";
+        const QString lost = QStringLiteral("「point.kq」を保存できませんでした。ディスクへの書き込みに失敗しました (入出力エラー)。");
+        const QString kept = QStringLiteral("元のファイルはそのままです。");
+        QTest::newRow("file sync fails") << "file" << true << lost + kept << old << "fdatasync file";
+        QTest::newRow("file sync fails, no unnamed files")
+            << "file,no-tmpfile" << true << lost + kept << old << "fdatasync file";
+        QTest::newRow("file sync fails, new file") << "file" << false << lost << QByteArray() << "fdatasync file";
+        QTest::newRow("folder sync fails after the rename")
+            << "folder" << true
+            << QStringLiteral("「point.kq」は新しくなりましたが、フォルダーの変更をディスクに書き込めませんでした (入出力エラー)。"
+                              "電源が切れると元に戻ることがあります。")
+            << fresh << "fsync folder";
+        // The same preloaded library without a sync fault: the save works, by either road.
+        QTest::newRow("no fault") << "" << true << QString() << fresh << QString();
+        QTest::newRow("no fault, no unnamed files") << "no-tmpfile" << true << QString() << fresh << "no-tmpfile";
+    }
+
+    void failedSync()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, oldFile);
+        QFETCH(QString, message);
+        QFETCH(QByteArray, after);
+        QFETCH(QString, struck);
+        Folders folders;
+        QVERIFY(folders.root.isValid());
+        const QString path = folders.in + QStringLiteral("/point.kq");
+        if (oldFile)
+            QVERIFY(WriteBytes(path, "\"old\",1,1\r\n"));
+        const QString log = folders.root.path() + QStringLiteral("/log");
+        const ChildRun child = RunChild({QStringLiteral("save"), folders.in, QStringLiteral("point")},
+                                        fault, {u"VANTILE_FAULT_LOG=" + log});
+        QVERIFY(child.finished);
+        if (struck.isEmpty())
+            QVERIFY2(ReadLog(log).isEmpty(), qPrintable(ReadLog(log)));
+        else
+            QVERIFY2(ReadLog(log).contains(struck), qPrintable(ReadLog(log)));
+        QCOMPARE(child.exitCode, message.isEmpty() ? 0 : 1);
+        QCOMPARE(child.lines.value(1), message);
+        QCOMPARE(ReadAll(path), after.isNull() ? QByteArray("<missing>") : after);
+        // No temporary file is left behind, named or not.
+        const QStringList left = QDir(folders.in).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QCOMPARE(left, after.isNull() ? QStringList{} : QStringList{"point.kq"});
     }
 
     // The same child set-up with room to write saves normally, so the failures

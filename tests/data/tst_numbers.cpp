@@ -137,6 +137,17 @@ private Q_SLOTS:
         QTest::newRow("single -2.5E-05") << TaggedNumber{-2.5e-5f} << QStringLiteral("-2.5E-05");
         QTest::newRow("double 1E-300") << TaggedNumber{1e-300} << QStringLiteral("1E-300");
         QTest::newRow("smallest subnormal") << TaggedNumber{std::numeric_limits<double>::denorm_min()} << QStringLiteral("4.94065645841247E-324");
+        // Rounded to nearest these would show 1.79769313486232E+308, above every double.
+        const double maxDouble = std::numeric_limits<double>::max();
+        QTest::newRow("largest double rounds toward zero") << TaggedNumber{maxDouble} << QStringLiteral("1.79769313486231E+308");
+        QTest::newRow("largest negative double") << TaggedNumber{-maxDouble} << QStringLiteral("-1.79769313486231E+308");
+        QTest::newRow("lowest double that would round out")
+            << TaggedNumber{std::nextafter(1.797693134862315e308, HUGE_VAL)} << QStringLiteral("1.79769313486231E+308");
+        QTest::newRow("double below it rounds to nearest") << TaggedNumber{1.797693134862315e308} << QStringLiteral("1.79769313486231E+308");
+        QTest::newRow("double 1.79769313486230E+308 region") << TaggedNumber{1.797693134862305e308} << QStringLiteral("1.7976931348623E+308");
+        const float maxSingle = std::numeric_limits<float>::max();
+        QTest::newRow("largest single") << TaggedNumber{maxSingle} << QStringLiteral("3.402823E+38");
+        QTest::newRow("largest negative single") << TaggedNumber{-maxSingle} << QStringLiteral("-3.402823E+38");
     }
 
     void numberText()
@@ -194,6 +205,43 @@ private Q_SLOTS:
         }
     }
 
+    // At the top of each range every text reads back into the range, within one
+    // unit of its last digit, and shows the same text again.
+    void topOfRangeReadsBack_data()
+    {
+        QTest::addColumn<TaggedNumber>("value");
+        const double maxDouble = std::numeric_limits<double>::max();
+        double below = maxDouble;
+        for (int i = 0; i < 8; ++i) {
+            QTest::addRow("double max - %d ulp", i) << TaggedNumber{below};
+            QTest::addRow("double -max + %d ulp", i) << TaggedNumber{-below};
+            below = std::nextafter(below, 0.0);
+        }
+        float belowSingle = std::numeric_limits<float>::max();
+        for (int i = 0; i < 8; ++i) {
+            QTest::addRow("single max - %d ulp", i) << TaggedNumber{belowSingle};
+            QTest::addRow("single -max + %d ulp", i) << TaggedNumber{-belowSingle};
+            belowSingle = std::nextafter(belowSingle, 0.0f);
+        }
+    }
+
+    void topOfRangeReadsBack()
+    {
+        QFETCH(TaggedNumber, value);
+        const bool single = std::holds_alternative<float>(value);
+        const QString text = NumberText(value);
+        const std::optional<double> reread = ParseLeadingNumber(text);
+        QVERIFY2(reread && std::isfinite(*reread), qPrintable(text));
+        if (single)
+            QVERIFY2(ToSingle(*reread).has_value(), qPrintable(text));
+        // One unit of the last of 7 or 15 digits, at this exponent.
+        const double unit = single ? 1e32 : 1e294;
+        QVERIFY2(std::fabs(*reread - NumberValue(value)) < unit, qPrintable(text));
+        QCOMPARE(ReparsedText(value), single ? NumberText(*reread) : text);
+        const TaggedNumber again = single ? TaggedNumber{*ToSingle(*reread)} : TaggedNumber{*reread};
+        QCOMPARE(NumberText(again), text);
+    }
+
     void reparsedText_data()
     {
         QTest::addColumn<TaggedNumber>("value");
@@ -205,6 +253,8 @@ private Q_SLOTS:
         QTest::newRow("single 12345678") << TaggedNumber{12345678.0f} << QStringLiteral("12345680");
         QTest::newRow("single 3.14159265") << TaggedNumber{3.14159265f} << QStringLiteral("3.141593");
         QTest::newRow("integer") << Int(-7) << QStringLiteral("-7");
+        QTest::newRow("largest double") << TaggedNumber{std::numeric_limits<double>::max()} << QStringLiteral("1.79769313486231E+308");
+        QTest::newRow("largest single") << TaggedNumber{std::numeric_limits<float>::max()} << QStringLiteral("3.402823E+38");
     }
 
     void reparsedText()

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <limits>
 #include <memory>
 
 using namespace vantile;
@@ -159,12 +160,44 @@ private Q_SLOTS:
         QCOMPARE(NumberText(table.Row(0)->y), QStringLiteral("3.141593"));
     }
 
+    // The largest numbers are saved in digits that a load takes again.
+    void topOfRangeSavesAndLoads()
+    {
+        const double maxDouble = std::numeric_limits<double>::max();
+        const float maxSingle = std::numeric_limits<float>::max();
+        const PointTable saved = TableOf({{"a", maxDouble, maxSingle}, {"b", -maxDouble, -maxSingle}});
+        QVERIFY(WritePointFile(saved, "point", dir()).ok());
+        QCOMPARE(ReadAll(dir().filePath("point.kq")),
+                 QByteArray("\"a\",1.79769313486231E+308,3.402823E+38\r\n"
+                            "\"b\",-1.79769313486231E+308,-3.402823E+38\r\n"));
+        PointTable table;
+        const FileResult read = ReadPointFile(table, "point.kq", dir());
+        QVERIFY2(read.ok(), qPrintable(read.error));
+        QCOMPARE(table.LastRowInUse(), 1);
+        for (int row = 0; row < 2; ++row) {
+            QCOMPARE(NumberText(*table.Row(row)->x), NumberText(*saved.Row(row)->x));
+            QCOMPARE(NumberText(table.Row(row)->y), NumberText(saved.Row(row)->y));
+        }
+    }
+
     void saveTwiceKeepsTheSecond()
     {
         QVERIFY(WritePointFile(TableOf({{"a", 1.0, 1.0f}, {"b", 2.0, 2.0f}}), "point", dir()).ok());
         QVERIFY(WritePointFile(TableOf({{"c", 3.0, 3.0f}}), "point", dir()).ok());
         QCOMPARE(ReadAll(dir().filePath("point.kq")), QByteArray("\"c\",3,3\r\n"));
         QCOMPARE(dir().entryList(QDir::Files | QDir::Hidden), QStringList{"point.kq"});
+    }
+
+    // The new file takes the old one's place with the old one's permissions.
+    void saveKeepsPermissions()
+    {
+        const QString path = dir().filePath("point.kq");
+        QVERIFY(WriteRaw(path, "\"old\",1,1\r\n"));
+        const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        QVERIFY(QFile::setPermissions(path, owner));
+        QVERIFY(WritePointFile(TableOf({{"new", 3.0, 4.0f}}), "point", dir()).ok());
+        QCOMPARE(ReadAll(path), QByteArray("\"new\",3,4\r\n"));
+        QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser), owner);
     }
 
     void emptyDataNameWritesDotKq()
@@ -388,6 +421,12 @@ private Q_SLOTS:
         QTest::newRow("parent") << U("..") << U("データの名前「..」は使えません");
         QTest::newRow("dot") << U(".") << U("データの名前「.」は使えません");
         QTest::newRow("NUL") << QString(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")) << U("(U+0000)");
+        // The file system takes 255 bytes, and the save needs 8 more for its temporary file.
+        const QString tooLong = U("データの名前が長すぎます。ファイル名は「.kq」を含めて 247 バイトまでですが、");
+        QTest::newRow("file name of 248 bytes") << QString(245, u'a') << tooLong + U("248 バイトあります");
+        QTest::newRow("file name of 255 bytes") << QString(252, u'a') << tooLong + U("255 バイトあります");
+        QTest::newRow("file name of 256 bytes") << QString(253, u'a') << tooLong + U("256 バイトあります");
+        QTest::newRow("82 Japanese characters") << QString(82, u'点') << tooLong + U("249 バイトあります");
     }
 
     void refusedDataNames()
@@ -412,14 +451,21 @@ private Q_SLOTS:
         QTest::newRow("dots inside") << U("a..b");
         QTest::newRow("three dots") << U("...");
         QTest::newRow("empty") << QString();
+        QTest::newRow("file name of 247 bytes") << QString(244, u'a');
+        QTest::newRow("81 Japanese characters") << QString(81, u'点');
     }
 
+    // A name that is accepted saves every time, not only while no file has it yet.
     void usableDataNames()
     {
         QFETCH(QString, dataName);
         QVERIFY(DataNameError(dataName).isEmpty());
-        QVERIFY(WritePointFile(TableOf({{"a", 1.0, 1.0f}}), dataName, dir()).ok());
-        QCOMPARE(ReadAll(dir().filePath(dataName + ".kq")), QByteArray("\"a\",1,1\r\n"));
+        for (const float y : {1.0f, 2.0f}) {
+            const FileResult written = WritePointFile(TableOf({{"a", 1.0, y}}), dataName, dir());
+            QVERIFY2(written.ok(), qPrintable(written.error));
+            QCOMPARE(ReadAll(dir().filePath(dataName + ".kq")), "\"a\",1," + QByteArray::number(y) + "\r\n");
+        }
+        QCOMPARE(dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{dataName + ".kq"});
     }
 
     void applyPointRecords()

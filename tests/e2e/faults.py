@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Faults on the real program: a read-only folder, a file-size limit, kills while saving,
-and damaged point files. Each case runs the binary under an X server of its own and
+damaged point files, names that are links or FIFOs, data names too long for the folder,
+and a disk whose flush fails. Each case runs the binary under an X server of its own and
 checks only what a user could see: the message boxes, the cells and the files on disk."""
 
 import argparse
@@ -9,6 +10,7 @@ import pwd
 import random
 import resource
 import shutil
+import stat
 import subprocess
 import sys
 import time
@@ -309,11 +311,188 @@ def damaged_file(case, bad_name, bad):
     program.kill()
 
 
+# ----------------------------------------------------------------------------- links, FIFOs, long names, fsync
+
+FAULT_SHIM = None  # the preloadable fault library, from --fault-shim
+
+
+def no_session_bus(case):
+    """Environment for a program that must not reach the desktop's session bus."""
+    return {"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(case.workspace.root,
+                                                                      "no-session-bus")}
+
+
+def entry_state(path):
+    """The entry itself, not what it points to: its type and, for a link, its target."""
+    st = os.lstat(path)
+    return (stat.S_IFMT(st.st_mode), os.readlink(path) if stat.S_ISLNK(st.st_mode) else None)
+
+
+def folder_state(folder):
+    state = {}
+    for name in sorted(os.listdir(folder)):
+        path = os.path.join(folder, name)
+        kind = entry_state(path)
+        content = None
+        if stat.S_ISREG(kind[0]):
+            with open(path, "rb") as f:
+                content = f.read()
+        state[name] = (kind, content)
+    return state
+
+
+def park_and_shoot(table, display):
+    """Parks the focus on a button (no caret in the cells) and returns the rows shown."""
+    table.show_list()
+    return table.rows_shot(display.screenshot())
+
+
+def refused_load(case, program, table, index, rows):
+    """Loads entry `index`, which must be refused with a box and change no cell."""
+    case.load(program, table, index, ok=False)
+    answer_box(case.display, program, LOAD_FAILED_TITLE)
+    check(program.alive(), "the program ended after the refused load")
+    check(park_and_shoot(table, case.display) == rows, "the rows shown changed")
+
+
+def refused_save(case, program, table):
+    table.save()
+    answer_box(case.display, program, SAVE_FAILED_TITLE)
+    never("a success box after the refused save",
+          lambda: box_open(case.display, program, SAVED_TITLE))
+
+
+def symbolic_link(case):
+    folder = case.workspace.folder("links")
+    outside = case.workspace.folder("outside")
+    target = os.path.join(outside, "target.kq")
+    other = record("外", b"9", b"9")
+    with open(target, "wb") as f:
+        f.write(other)
+    with open(os.path.join(folder, "a.kq"), "wb") as f:
+        f.write(GOOD)
+    os.symlink(target, os.path.join(folder, "point.kq"))
+    os.symlink(os.path.join(outside, "new.kq"), os.path.join(folder, "dangling.kq"))
+    before_out = folder_state(outside)
+
+    program = case.start(folder, env=no_session_bus(case))
+    _, table = case.table_with_list(program)
+    # Under the data name "point": the name is a link to a file elsewhere.
+    refused_save(case, program, table)
+    check(folder_state(outside) == before_out, "the save wrote outside the folder")
+    check(entry_state(os.path.join(folder, "point.kq")) == (stat.S_IFLNK, target),
+          "point.kq is no longer the link it was")
+
+    # a.kq is listed first; once loaded, it is swapped for a link to the file elsewhere.
+    case.load(program, table, 0)
+    rows = park_and_shoot(table, case.display)
+    os.remove(os.path.join(folder, "a.kq"))
+    os.symlink(target, os.path.join(folder, "a.kq"))
+    before_in = folder_state(folder)
+    refused_load(case, program, table, 0, rows)
+    # The data name is still "a" from the load, and a.kq is now the link: refused too.
+    refused_save(case, program, table)
+    check(folder_state(folder) == before_in, f"the folder changed: {sorted(os.listdir(folder))}")
+    check(folder_state(outside) == before_out, "a save wrote outside the folder")
+
+
+def fifo(case):
+    folder = case.workspace.folder("fifo")
+    path = os.path.join(folder, "a.kq")
+    with open(path, "wb") as f:
+        f.write(GOOD)
+    program = case.start(folder, env=no_session_bus(case))
+    _, table = case.table_with_list(program)
+    case.load(program, table, 0)
+    rows = park_and_shoot(table, case.display)
+    # Swapped after the list was read: a load that opened it for reading would wait
+    # for a writer for ever, and the program with it.
+    os.remove(path)
+    os.mkfifo(path)
+    refused_load(case, program, table, 0, rows)
+    refused_save(case, program, table)  # data name "a": a.kq is the FIFO
+    check(stat.S_ISFIFO(os.lstat(path).st_mode), "a.kq is no longer the FIFO")
+    check(program.files() == ["a.kq"], f"folder holds {program.files()}")
+
+
+def set_data_name(table, display, text):
+    """Replaces the data name box's text by typing, as a user would."""
+    table.click_control(*table.TEXT1)
+    display.key("ctrl+a")
+    display.type(text)
+
+
+def long_name(case):
+    folder = case.workspace.folder("long-name")
+    program = case.start(folder, env=no_session_bus(case))
+    _, table = case.table_with_list(program)
+    longest = "a" * 244  # with ".kq", 247 bytes: the longest name a save takes
+    set_data_name(table, case.display, longest)
+    for _ in range(2):  # and it saves every time, not only while no file has the name
+        table.save()
+        answer_box(case.display, program, SAVED_TITLE)
+    check(program.files() == [longest + ".kq"], f"folder holds {program.files()}")
+    saved = program.read(longest + ".kq")
+
+    # 253 bytes: the file system would take the name, but not the temporary file's.
+    table.click_control(*table.TEXT1)
+    case.display.key("End")
+    case.display.type("b" * 6)
+    for _ in range(2):
+        refused_save(case, program, table)
+    check(program.files() == [longest + ".kq"], f"folder holds {program.files()}")
+    check(program.read(longest + ".kq") == saved, "the saved file changed")
+
+
+def failed_fsync(case):
+    check(FAULT_SHIM and os.path.isfile(FAULT_SHIM), f"no fault library: {FAULT_SHIM}")
+    # Forms the reader takes but the writer never writes, so a save changes the bytes.
+    old = record("A", b"+1.50", b"2") + record("B", b"-.5", b"0.50")
+    new = record("A", b"1.5", b"2") + record("B", b"-0.5", b"0.5")
+
+    def run(fault):
+        folder = case.workspace.folder("fsync-" + (fault or "none"))
+        with open(os.path.join(folder, "point.kq"), "wb") as f:
+            f.write(old)
+        log = folder + ".log"
+        env = dict(no_session_bus(case), LD_PRELOAD=FAULT_SHIM, VANTILE_FAULT=fault,
+                   VANTILE_FAULT_LOG=log)
+        program = case.start(folder, env=env)
+        _, table = case.table_with_list(program)
+        case.load(program, table, 0)
+        return program, table, log
+
+    # The library loaded but no fault asked for: the save works, so what follows
+    # comes from the fault and not from the preload.
+    program, table, log = run("")
+    table.save()
+    answer_box(case.display, program, SAVED_TITLE)
+    check(program.read("point.kq") == new, "the save without a fault did not write the table")
+    check(not os.path.exists(log), "a fault struck although none was asked for")
+    program.kill()
+
+    program, table, log = run("file")
+    table.save()
+    answer_box(case.display, program, SAVE_FAILED_TITLE)
+    never("a success box after the failed flush",
+          lambda: box_open(case.display, program, SAVED_TITLE))
+    with open(log, "rb") as f:
+        struck = f.read().decode()
+    check("sync file" in struck, f"the flush fault did not strike: {struck!r}")
+    check(program.files() == ["point.kq"], f"folder holds {program.files()}")
+    check(program.read("point.kq") == old, "point.kq changed although the flush failed")
+    check(program.alive(), "the program ended after the failed save")
+
+
 CASES = {
     "read-only-folder": read_only_folder,
     "file-size-limit": file_size_limit,
     "killed-while-saving": killed_while_saving,
     "damaged-files": damaged_files,
+    "symbolic-link": symbolic_link,
+    "fifo": fifo,
+    "long-name": long_name,
+    "failed-fsync": failed_fsync,
 }
 
 
@@ -322,10 +501,13 @@ def main():
     parser.add_argument("--binary", required=True)
     parser.add_argument("--case", action="append", choices=sorted(CASES),
                         help="run only these cases (default: all)")
+    parser.add_argument("--fault-shim", help="the preloadable fault library (failed-fsync)")
     for tool in xdesk.TOOLS:
         parser.add_argument(f"--{tool.lower()}", dest=tool, default=None)
     args = parser.parse_args()
     args.binary = os.path.abspath(args.binary)  # the program runs in a folder of its own
+    global FAULT_SHIM
+    FAULT_SHIM = args.fault_shim and os.path.abspath(args.fault_shim)
     xdesk.watchdog(240)
     try:
         xdesk.use_tools({tool: getattr(args, tool) for tool in xdesk.TOOLS})

@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <memory>
 #include <tuple>
@@ -1029,27 +1031,42 @@ void TestTable::refusedSaveChangesNothing_data()
 {
     QTest::addColumn<QString>("dataName");
     QTest::addColumn<QString>("badName"); // stored in row 1; null for none
-    QTest::addColumn<bool>("blockWrite");
+    QTest::addColumn<QString>("blocker"); // what stands under the name blocked.kq; empty for nothing
 
-    QTest::newRow("path in data name") << "../point" << QString() << false;
-    QTest::newRow("slash in data name") << "a/point" << QString() << false;
-    QTest::newRow("data name .") << "." << QString() << false;
-    QTest::newRow("data name ..") << ".." << QString() << false;
-    QTest::newRow("double quote in a name") << "point" << "a\"b" << false;
-    QTest::newRow("name outside code page 932") << "point" << "x\U0001F600" << false;
-    QTest::newRow("write fails") << "blocked" << QString() << true;
+    QTest::newRow("path in data name") << "../point" << QString() << QString();
+    QTest::newRow("slash in data name") << "a/point" << QString() << QString();
+    QTest::newRow("data name .") << "." << QString() << QString();
+    QTest::newRow("data name ..") << ".." << QString() << QString();
+    QTest::newRow("data name too long") << QString(245, u'a') << QString() << QString();
+    QTest::newRow("double quote in a name") << "point" << "a\"b" << QString();
+    QTest::newRow("name outside code page 932") << "point" << "x\U0001F600" << QString();
+    QTest::newRow("a folder has the name") << "blocked" << QString() << "folder";
+    QTest::newRow("a link to a file elsewhere has the name") << "blocked" << QString() << "link";
+    QTest::newRow("a dangling link has the name") << "blocked" << QString() << "dangling link";
+    QTest::newRow("a FIFO has the name") << "blocked" << QString() << "FIFO";
 }
 
 void TestTable::refusedSaveChangesNothing()
 {
     QFETCH(QString, dataName);
     QFETCH(QString, badName);
-    QFETCH(bool, blockWrite);
+    QFETCH(QString, blocker);
 
     const QByteArray old("\"old\",1,1\r\n");
     QVERIFY(WriteAll("point.kq", old));
-    if (blockWrite)
-        QVERIFY(QDir().mkdir("blocked.kq")); // a folder where the file should go
+    // A folder beside this one, where a link under the data name would lead the save.
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString target = elsewhere.filePath("target.kq");
+    QVERIFY(WriteAll(target, old));
+    if (blocker == u"folder")
+        QVERIFY(QDir().mkdir("blocked.kq"));
+    else if (blocker == u"link")
+        QVERIFY(QFile::link(target, "blocked.kq"));
+    else if (blocker == u"dangling link")
+        QVERIFY(QFile::link(elsewhere.filePath("new.kq"), "blocked.kq"));
+    else if (blocker == u"FIFO")
+        QCOMPARE(mkfifo("blocked.kq", 0644), 0);
     PointTable table;
     QVERIFY(table.SetRow(0, PointRow{QStringLiteral("A"), 1.0, 2.0f}));
     if (!badName.isNull())
@@ -1057,7 +1074,7 @@ void TestTable::refusedSaveChangesNothing()
     QVERIFY(Open(table));
     QVERIFY(table.SetLastRow(1));
     QVERIFY(WriteAll("late.kq", "")); // would show up if the list were re-read
-    const QStringList entries = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList entries = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     const QStringList listed = m_form->File1()->FileNames();
     Expand();
     m_form->Text1()->setText(dataName);
@@ -1078,15 +1095,21 @@ void TestTable::refusedSaveChangesNothing()
     QVERIFY(box.title != QStringLiteral("保存完了！"));
     QVERIFY(!box.text.isEmpty());
     QVERIFY(!box.text.contains(QStringLiteral("保存しました")));
-    if (blockWrite)
+    if (!blocker.isEmpty()) {
         QVERIFY(expected.isEmpty());
-    else
+        QVERIFY2(box.text.startsWith(QStringLiteral("「blocked.kq」を保存できませんでした。「blocked.kq」はファイルではありません (")),
+                 qPrintable(box.text));
+    } else {
         QCOMPARE(box.text, expected);
+    }
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 
     QCOMPARE(ReadAll("point.kq"), old);
-    QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
+    QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), entries);
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"target.kq"});
+    QCOMPARE(ReadAll(target), old);
     QCOMPARE(m_form->File1()->FileNames(), listed);
     QCOMPARE(Writes(before, table, true), QString());
 }
@@ -1237,23 +1260,33 @@ void TestTable::failedLoadChangesNothing_data()
 {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QByteArray>("bytes"); // null: the listed file is gone when loaded
+    QTest::addColumn<QString>("swap");     // what takes the listed file's place: "FIFO", "link" or nothing
 
     QByteArray tooMany;
     for (int i = 0; i < 102; ++i)
         tooMany += "\"p\",1,2\r\n";
-    QTest::newRow("unclosed quote") << "quote.kq" << QByteArray("\"A\",1,2\r\n\"B,1,2\r\n");
-    QTest::newRow("not a number") << "number.kq" << QByteArray("\"A\",1,2\r\n\"B\",abc,2\r\n");
-    QTest::newRow("bad bytes") << "bytes.kq" << QByteArray("\"A\x81\",1,2\r\n");
-    QTest::newRow("102 records") << "many.kq" << tooMany;
-    QTest::newRow("missing file") << "gone.kq" << QByteArray();
+    const QByteArray good("\"A\",1,2\r\n");
+    QTest::newRow("unclosed quote") << "quote.kq" << QByteArray("\"A\",1,2\r\n\"B,1,2\r\n") << QString();
+    QTest::newRow("not a number") << "number.kq" << QByteArray("\"A\",1,2\r\n\"B\",abc,2\r\n") << QString();
+    QTest::newRow("bad bytes") << "bytes.kq" << QByteArray("\"A\x81\",1,2\r\n") << QString();
+    QTest::newRow("102 records") << "many.kq" << tooMany << QString();
+    QTest::newRow("missing file") << "gone.kq" << QByteArray() << QString();
+    // Swapped after the list was read; a FIFO that nobody writes to must not block the load.
+    QTest::newRow("FIFO in the file's place") << "fifo.kq" << good << "FIFO";
+    QTest::newRow("link in the file's place") << "link.kq" << good << "link";
 }
 
 void TestTable::failedLoadChangesNothing()
 {
     QFETCH(QString, fileName);
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, swap);
 
     QVERIFY(WriteAll(fileName, bytes));
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString target = elsewhere.filePath("target.kq");
+    QVERIFY(WriteAll(target, bytes));
     PointTable table;
     FillSensitive(table);
     QVERIFY(Open(table));
@@ -1261,11 +1294,15 @@ void TestTable::failedLoadChangesNothing()
     m_form->SetScrollValue(2);
     Expand();
     QTest::mouseClick(m_form->Command2(), Qt::LeftButton);
-    if (bytes.isNull())
+    if (bytes.isNull() || !swap.isEmpty())
         QVERIFY(QFile::remove(fileName));
-    // The reader may leave the record count to the table; then the window refuses it.
+    if (swap == u"FIFO")
+        QCOMPARE(mkfifo(QFile::encodeName(fileName).constData(), 0644), 0);
+    else if (swap == u"link")
+        QVERIFY(QFile::link(target, fileName));
+    // The reader is the one place that refuses a file, too many records included.
     const QString expected = LoadPointFile(fileName).error;
-    QVERIFY(!expected.isEmpty() || fileName == QStringLiteral("many.kq"));
+    QVERIFY(!expected.isEmpty());
     const Snapshot before(table);
     const QStringList texts = CellTexts(*m_form);
     const QStringList listed = m_form->File1()->FileNames();
@@ -1274,11 +1311,14 @@ void TestTable::failedLoadChangesNothing()
     DoubleClickEntry(fileName);
     QTRY_COMPARE(answerer.Boxes().size(), 2);
     const auto& box = answerer.Boxes().at(1);
-    if (expected.isEmpty())
-        QVERIFY(box.text.contains(QStringLiteral("102")));
-    else
-        QCOMPARE(box.text, expected);
+    QCOMPARE(box.text, expected);
     QVERIFY(box.text.contains(fileName));
+    if (fileName == u"many.kq")
+        QVERIFY2(box.text.contains(QStringLiteral("の 102 行目: 点が 101 個を超えています。")), qPrintable(box.text));
+    if (!swap.isEmpty())
+        QVERIFY2(box.text.contains(QStringLiteral("はファイルではありません (%1)")
+                                       .arg(swap == u"FIFO" ? QStringLiteral("名前付きパイプ") : QStringLiteral("シンボリックリンク"))),
+                 qPrintable(box.text));
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 

@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QtPlugin>
 
 #include <memory>
@@ -69,16 +70,19 @@ QWidget* Named(Desk& desk, const QString& name)
     return nullptr;
 }
 
-// A press activates an inactive window, as the X platform asks for at a press.
+// A click as the platform delivers it: to the window first, which passes it on to the
+// control and moves the focus; a press activates an inactive window, as X is asked to.
 void Press(QWidget* target, QPoint at)
 {
-    QTest::mousePress(target, Qt::LeftButton, {}, at);
     QWidget* window = target->window();
+    QWindow* handle = window->windowHandle();
+    const QPoint inWindow = target->mapTo(window, at);
+    QTest::mousePress(handle, Qt::LeftButton, {}, inWindow);
     if (!window->isActiveWindow()) {
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
     }
-    QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, inWindow);
 }
 
 void Wheel(QWidget* target, int notches)
@@ -191,6 +195,8 @@ private Q_SLOTS:
     void initTestCase();
     void typing_data();
     void typing();
+    void sequences_data();
+    void sequences();
 };
 
 void TestComposition::initTestCase()
@@ -246,7 +252,7 @@ void TestComposition::typing_data()
          "y4=3; y5=0; Ybar4=0"},
         {"composition, then Up in the top row gives way to the fill",
          "scroll 5; click Xbar0; type ７; key Up; click Pname0",
-         "x4=empty; x5=empty; Xbar0="},
+         "x4=0; x5=empty; Xbar0="},
         {"composition, then Enter in the bottom row passes to the key",
          "click Ybar4; type ２; key Return; click Xbar0",
          "y4=2; y5=0; Pname4="},
@@ -311,6 +317,100 @@ void TestComposition::typing()
         seen.append(probe + QLatin1Char('=') + Probe(desk, probe));
     }
     QCOMPARE(seen.join(QStringLiteral("; ")), want.join(QStringLiteral("; ")));
+}
+
+void TestComposition::sequences_data()
+{
+    // Raw events into two boxes A and B of one window, as the plugins send them: pre (a
+    // composition shown), commit, empty (composition gone, nothing committed); about and out
+    // are the focus leaving a box, key a key the input method let through, press a mouse
+    // press anywhere, flush the program committing the open composition.
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("Enter commits") << "pre A きた; commit A きた; empty A" << "A=きた; B=";
+    QTest::newRow("flush at a focus change, then the daemon's copy in the next box")
+        << "pre A きた; commit A きた; about A; out A; empty B; commit B きた" << "A=きた; B=";
+    QTest::newRow("flushed by the program, then the copy in the same box")
+        << "pre A きた; flush; empty A; commit A きた" << "A=きた; B=";
+    QTest::newRow("flushed by the program, then the copy twice")
+        << "pre A きた; flush; commit A きた; commit B きた" << "A=きた; B=";
+    QTest::newRow("a new composition after a flush commits again")
+        << "pre A きた; flush; pre B きた; commit B きた" << "A=きた; B=きた";
+    QTest::newRow("a key after a flush ends the wait for a copy")
+        << "pre A きた; flush; key B; commit B きた" << "A=きた; B=きた";
+    QTest::newRow("Shift alone does not end the wait")
+        << "pre A きた; flush; shift B; commit B きた" << "A=きた; B=";
+    QTest::newRow("Enter, then a direct commit of the same text")
+        << "pre A きた; commit A きた; empty A; commit A きた" << "A=きたきた; B=";
+    QTest::newRow("Enter, a press, then the focus leaves: no flush, nothing dropped")
+        << "pre A きた; commit A きた; press; about A; out A; commit B きた" << "A=きた; B=きた";
+    QTest::newRow("Escape, then the plugin's stale copy at a press")
+        << "pre A きた; empty A; press; commit A きた" << "A=; B=";
+    QTest::newRow("Escape, then the stale copy after a key")
+        << "pre A きた; empty A; key A; commit A きた" << "A=; B=";
+    QTest::newRow("composition emptied and committed at once (fcitx5's order)")
+        << "pre A きた; empty A; commit A きた" << "A=きた; B=";
+    QTest::newRow("Escape, then typed again and confirmed")
+        << "pre A きた; empty A; press; pre A きた; commit A きた" << "A=きた; B=";
+    QTest::newRow("a commit replacing text is never dropped")
+        << "pre A きた; flush; replace A きた" << "A=きた; B=";
+    QTest::newRow("a commit while a composition is open is never dropped")
+        << "pre A きた; flush; pre B に; commit B きた" << "A=きた; B=きた";
+}
+
+void TestComposition::sequences()
+{
+    QFETCH(QString, events);
+    QFETCH(QString, expected);
+
+    FakeInputMethod::Instance()->Restart(Framework::Ibus);
+    QWidget window;
+    auto* a = new TextBox(&window, 0);
+    auto* b = new TextBox(&window, 1);
+    auto* bare = new QWidget(&window);
+    a->move(0, 0);
+    b->move(0, 40);
+    bare->setGeometry(0, 80, 40, 40);
+    const auto box = [&](const QString& name) { return name == QLatin1String("A") ? a : b; };
+    const auto send = [](QObject* to, QEvent* event) { QApplication::sendEvent(to, event); };
+
+    for (const QString& item : events.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList parts = item.trimmed().split(QLatin1Char(' '));
+        const QString verb = parts.value(0);
+        TextBox* target = box(parts.value(1));
+        const QString text = parts.value(2);
+        if (verb == QLatin1String("pre")) {
+            QInputMethodEvent event(text, {});
+            send(target, &event);
+        } else if (verb == QLatin1String("commit") || verb == QLatin1String("empty")) {
+            QInputMethodEvent event;
+            event.setCommitString(text);
+            send(target, &event);
+        } else if (verb == QLatin1String("replace")) {
+            QInputMethodEvent event;
+            event.setCommitString(text, -int(target->text().size()), int(target->text().size()));
+            send(target, &event);
+        } else if (verb == QLatin1String("about") || verb == QLatin1String("out")) {
+            QFocusEvent event(verb == QLatin1String("about") ? QEvent::FocusAboutToChange
+                                                           : QEvent::FocusOut,
+                              Qt::MouseFocusReason);
+            send(target, &event);
+        } else if (verb == QLatin1String("key") || verb == QLatin1String("shift")) {
+            QKeyEvent event(QEvent::KeyPress,
+                            verb == QLatin1String("key") ? Qt::Key_Left : Qt::Key_Shift, {});
+            send(target, &event);
+        } else if (verb == QLatin1String("press")) {
+            QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), bare->mapToGlobal(QPointF(5, 5)),
+                              Qt::LeftButton, Qt::LeftButton, {});
+            send(bare, &event);
+        } else if (verb == QLatin1String("flush")) {
+            TextBox::CommitOpenComposition();
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown event ") + item));
+        }
+    }
+    QCOMPARE(QStringLiteral("A=%1; B=%2").arg(a->text(), b->text()), expected);
 }
 
 int main(int argc, char** argv)

@@ -196,9 +196,11 @@ bool TextBox::event(QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress:
         // A key the input method let through: the user acts, so what was composed is
-        // committed before the box's handlers and Tab run.
-        if (!IsModifierKey(static_cast<QKeyEvent*>(event)->key()))
-            g_handled.clear();
+        // committed before the box's handlers and Tab run. Shift and the like pass through
+        // in the middle of a composition (Shift+` for 〜) and must leave it alone.
+        if (IsModifierKey(static_cast<QKeyEvent*>(event)->key()))
+            break;
+        g_handled.clear();
         g_lastCommitBox.clear();
         ConfirmCancel();
         CommitOpenComposition();

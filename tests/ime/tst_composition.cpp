@@ -341,6 +341,8 @@ void TestComposition::sequences_data()
         << "pre A きた; flush; key B; commit B きた" << "A=きた; B=きた";
     QTest::newRow("Shift alone does not end the wait")
         << "pre A きた; flush; shift B; commit B きた" << "A=きた; B=";
+    QTest::newRow("Shift in the middle of a composition leaves it open")
+        << "pre A なみ; shift A; pre A なみ〜; commit A なみ〜" << "A=なみ〜; B=";
     QTest::newRow("Enter, then a direct commit of the same text")
         << "pre A きた; commit A きた; empty A; commit A きた" << "A=きたきた; B=";
     QTest::newRow("Enter, a press, then the focus leaves: no flush, nothing dropped")

@@ -454,6 +454,40 @@ class Session:
                     for i, (g, w) in enumerate(zip(got, want)) if g != w]
             raise Failure("point.kq differs: " + "; ".join(rows or [f"{data!r}"]))
 
+    def context_menu(self):
+        """A right click into a cell: the text box's own menu speaks Japanese."""
+        before = set(self.display.visible_windows(pid=self.program.pid))
+        self.table.ensure_active()
+        x, y = self.table.client_point(*middle(self.cell(0, 0)))
+        self.display.xdo("mousemove", "--window", self.table.wid, x, y, "click", 3)
+        menu = poll("the text box menu", lambda: next(
+            iter(set(self.display.visible_windows(pid=self.program.pid)) - before), None),
+            timeout=5)
+        shot = poll("the menu to paint", lambda: (lambda s: s if any(
+            s.is_dark(mx, my) for mx, my in self.menu_points(menu)) else None)(
+                self.display.screenshot()), timeout=5)
+        path = os.path.join(self.workspace.root, "menu.png")
+        shot.save(path, crop=self.display.geometry(menu))
+        self.display.key("Escape")
+        poll("the menu to close",
+             lambda: menu not in self.display.visible_windows(pid=self.program.pid), timeout=5)
+        # Read three times enlarged, as the OCR reads small print best.
+        subprocess.run([xdesk.TOOLS["convert"], path, "-resize", "300%", path], check=True,
+                       timeout=30)
+        text = subprocess.run(["tesseract", path, "-", "-l", "jpn+eng", "--psm", "6"],
+                              capture_output=True, text=True, timeout=60).stdout
+        print("menu as read: " + " | ".join(line for line in text.splitlines() if line.strip()),
+              flush=True)
+        words = {w.strip("().&").lower() for w in text.replace("(", " ").split()}
+        english = sorted(words & {"undo", "redo", "cut", "copy", "paste", "delete", "select"})
+        check(not english, f"the menu has English items {english}: {text!r}")
+        check(any(word in text.replace(" ", "") for word in ("コピー", "貼り付け", "削除", "選択")),
+              f"no Japanese item read from the menu: {text!r}")
+
+    def menu_points(self, menu):
+        x, y, w, h = self.display.geometry(menu)
+        return [(x + i, y + j) for i in range(4, w - 4, 3) for j in range(4, h - 4, 3)]
+
     def quitting(self):
         self.main.choose_menu(MainWindow.MENU_QUIT, wait_closed=False)
         check(self.program.wait_exit(10) == 0, "the program did not end cleanly on 終了")
@@ -484,6 +518,7 @@ STEPS = [
     ("per-tick box, then a press on the paper", Session.per_tick_box),
     ("unit names dialog: Enter during conversion", Session.units_dialog),
     ("save: the bytes of the file", Session.save),
+    ("right click: the text box menu in Japanese", Session.context_menu),
     ("quitting", Session.quitting),
 ]
 
@@ -500,7 +535,7 @@ def main():
     xdesk.watchdog(280)
     try:
         xdesk.use_tools({tool: getattr(args, tool) for tool in xdesk.TOOLS})
-        for tool in ("dbus-daemon", "xclip", "setpriv") + (
+        for tool in ("dbus-daemon", "xclip", "setpriv", "tesseract") + (
                 ("ibus-daemon", "ibus") if args.framework == "ibus" else ("fcitx5", "fcitx5-remote")):
             check(shutil.which(tool), f"missing {tool} (install it with scripts/install-deps)")
         session = Session(args)

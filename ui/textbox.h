@@ -28,7 +28,8 @@ public:
     /// Puts the open composition into the text, where the user sees it, and has the input
     /// method drop its own copy. Does nothing when nothing is composed or cancelled.
     void CommitComposition();
-    /// CommitComposition() for whichever box shows a composition.
+    /// CommitComposition() for whichever box shows a composition, and for the box whose
+    /// composition was cancelled, so that the input method forgets it.
     static void CommitOpenComposition();
 
 Q_SIGNALS:

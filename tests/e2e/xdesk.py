@@ -116,6 +116,11 @@ def descendants():
     return found
 
 
+def tracked_pids():
+    """Ids of the processes started with spawn() that have not been stopped yet."""
+    return {proc.pid for proc in _live}
+
+
 def _reap():
     """Waits for the orphans that ended here; the Popen objects wait for their own."""
     tracked = {proc.pid for proc in _live}

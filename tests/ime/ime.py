@@ -168,17 +168,16 @@ class InputMethod:
         if self.framework == "fcitx5":
             xdesk.stop(self.fcitx)
         mine = USER if os.geteuid() == 0 else os.geteuid()
+        tracked = xdesk.tracked_pids()  # the X server, the bus, the program: ended by their own
         for pid, state, _ in xdesk.descendants():
-            if state == "Z" or pid == self.bus_proc.pid:
+            if state == "Z" or pid in tracked:
                 continue
             try:
-                if os.stat(f"/proc/{pid}").st_uid == mine and pid not in self.program_pids:
+                if os.stat(f"/proc/{pid}").st_uid == mine:
                     os.kill(pid, 9)
             except (FileNotFoundError, ProcessLookupError):
                 pass
         xdesk.stop(self.bus_proc)
-
-    program_pids = ()
 
 
 class UnitsDialog:
@@ -287,7 +286,6 @@ class Session:
         self.im.own(self.folder)
         self.program = Program(self.display, self.args.binary, self.workspace, self.folder,
                                env=self.im.program_env(), argv_prefix=self.im.prefix)
-        self.im.program_pids = (self.program.pid,)
         self.main = MainWindow(self.display, self.program)
         self.table = self.main.open_table()
         mx, my, mw, _ = self.main.geometry()

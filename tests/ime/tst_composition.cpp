@@ -150,11 +150,6 @@ void Step(Desk& desk, FakeInputMethod& im, const QString& step)
     im.Deliver();
 }
 
-QString YText(float y)
-{
-    return NumberText(y);
-}
-
 // What a probe reads: a table field (name3, x3, y3, last), a box (Pname1, Text1, ...),
 // a main window value (scalex, unitV, unitH) or whether the dialog shows (units).
 QString Probe(Desk& desk, const QString& probe)
@@ -178,7 +173,7 @@ QString Probe(Desk& desk, const QString& probe)
         return x ? NumberText(*x) : QStringLiteral("empty");
     }
     if (probe.startsWith(QLatin1String("y")) && probe.size() > 1 && probe[1].isDigit())
-        return YText(row(1).y);
+        return NumberText(row(1).y);
     if (QWidget* widget = Named(desk, probe)) {
         if (auto* box = qobject_cast<TextBox*>(widget))
             return box->text();

@@ -49,8 +49,11 @@ void FocusTracker::Switch(QWidget* now)
     m_current = now;
     if (!left)
         return;
-    if (auto* box = qobject_cast<TextBox*>(left.data()))
+    if (auto* box = qobject_cast<TextBox*>(left.data())) {
+        // The rule of the box that is left reads the text as the user saw it.
+        box->CommitComposition();
         box->RaiseLostFocus();
+    }
     if (left)
         Q_EMIT Left(left);
 }

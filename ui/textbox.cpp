@@ -1,9 +1,14 @@
 #include "textbox.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPointer>
 
 #include <limits>
+#include <utility>
 
 namespace vantile {
 
@@ -55,7 +60,66 @@ int VirtualKeyCode(const QKeyEvent* event)
     }
 }
 
+bool IsModifierKey(int key)
+{
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+           key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
+}
+
+// The box that shows an open composition, and the one whose composition vanished last.
+QPointer<TextBox> g_composing;
+QPointer<TextBox> g_emptied;
+// A composition already put into its box when the focus moved or a rule ran. ibus commits
+// what the engine still composes when it is reset or loses the focus, and that copy arrives
+// later, in whatever box has the focus by then; it is dropped until a new composition starts
+// or a key reaches a box.
+QString g_handled;
+// A commit that matched its box's composition: a flush by Qt itself if the focus leaves next.
+QPointer<TextBox> g_lastCommitBox;
+QString g_lastCommit;
+
 } // namespace
+
+/// Commits the open composition before a press, a double click or the wheel reaches any
+/// control, and before its window is left or closed: the handlers that follow read the text
+/// as the user sees it.
+class CompositionGuard : public QObject {
+public:
+    using QObject::QObject;
+
+    static void Install()
+    {
+        static QPointer<CompositionGuard> guard;
+        if (!guard && qApp) {
+            guard = new CompositionGuard(qApp);
+            qApp->installEventFilter(guard);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            // A commit seen before this press was the user's own, not Qt's at a focus change.
+            g_lastCommitBox.clear();
+            if (g_emptied)
+                g_emptied->ConfirmCancel();
+            TextBox::CommitOpenComposition();
+            break;
+        case QEvent::WindowDeactivate:
+        case QEvent::Close:
+            if (g_composing && g_composing->window() == watched)
+                g_composing->CommitComposition();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
 
 TextBox::TextBox(QWidget* parent, int index)
     : QLineEdit(parent), m_index(index)
@@ -63,6 +127,7 @@ TextBox::TextBox(QWidget* parent, int index)
     // A box holds what it is given: a long name read from a file must not come back cut
     // when the box commits it (the line edit's own limit is 32767 characters).
     setMaxLength(std::numeric_limits<int>::max());
+    CompositionGuard::Install();
 }
 
 void TextBox::SelectWholeText()
@@ -78,6 +143,115 @@ void TextBox::SetBorder(bool border)
 void TextBox::RaiseLostFocus()
 {
     Q_EMIT LostFocus(m_index);
+}
+
+void TextBox::CommitComposition()
+{
+    if (!m_composition.isEmpty()) {
+        const QString text = std::exchange(m_composition, QString());
+        if (g_composing == this)
+            g_composing.clear();
+        g_handled = text;
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QLineEdit::inputMethodEvent(&commit);
+        ForgetInputMethodCopy();
+    } else if (!m_cancelled.isEmpty()) {
+        ForgetInputMethodCopy();
+    }
+}
+
+void TextBox::CommitOpenComposition()
+{
+    if (g_composing)
+        g_composing->CommitComposition();
+    if (g_emptied && g_emptied != g_composing)
+        g_emptied->CommitComposition();
+}
+
+void TextBox::ConfirmCancel()
+{
+    if (!m_emptied.isEmpty())
+        m_cancelled = std::exchange(m_emptied, QString());
+}
+
+bool TextBox::IsRepeat(const QInputMethodEvent* event) const
+{
+    const QString commit = event->commitString();
+    if (commit.isEmpty() || !event->preeditString().isEmpty() || event->replacementLength() != 0 ||
+        !m_composition.isEmpty())
+        return false;
+    return commit == g_handled || commit == m_cancelled;
+}
+
+void TextBox::ForgetInputMethodCopy()
+{
+    // ibus keeps a copy of the composition, a cancelled one too, and sends it again at the
+    // next commit(); a reset makes it forget.
+    QGuiApplication::inputMethod()->reset();
+}
+
+bool TextBox::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        // A key the input method let through: the user acts, so what was composed is
+        // committed before the box's handlers and Tab run. Shift and the like pass through
+        // in the middle of a composition (Shift+` for 〜) and must leave it alone.
+        if (IsModifierKey(static_cast<QKeyEvent*>(event)->key()))
+            break;
+        g_handled.clear();
+        g_lastCommitBox.clear();
+        ConfirmCancel();
+        CommitOpenComposition();
+        break;
+    case QEvent::FocusAboutToChange:
+        // Qt commits the composition just before the focus leaves; ibus sends it once more.
+        if (g_lastCommitBox == this) {
+            g_handled = g_lastCommit;
+            g_lastCommitBox.clear();
+        }
+        break;
+    case QEvent::FocusOut:
+        m_emptied.clear();
+        m_cancelled.clear();
+        break;
+    default:
+        break;
+    }
+    return QLineEdit::event(event);
+}
+
+void TextBox::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (IsRepeat(event)) {
+        event->accept();
+        return;
+    }
+    const QString preedit = event->preeditString();
+    const QString commit = event->commitString();
+    if (!preedit.isEmpty()) {
+        // A new composition: what came before is settled.
+        g_handled.clear();
+        m_emptied.clear();
+        m_cancelled.clear();
+        g_composing = this;
+    } else if (commit.isEmpty() && !m_composition.isEmpty()) {
+        m_emptied = m_composition;
+        g_emptied = this;
+    }
+    if (!commit.isEmpty()) {
+        m_emptied.clear();
+        m_cancelled.clear();
+        if (commit == m_composition) {
+            g_lastCommitBox = this;
+            g_lastCommit = commit;
+        }
+    }
+    m_composition = preedit;
+    if (preedit.isEmpty() && g_composing == this)
+        g_composing.clear();
+    QLineEdit::inputMethodEvent(event);
 }
 
 void TextBox::keyPressEvent(QKeyEvent* event)

@@ -23,16 +23,37 @@ public:
     /// Raised by FocusTracker when the focus really moved to another control of this window.
     void RaiseLostFocus();
 
+    /// The input method's open composition shown in the box (not yet in text()), or empty.
+    QString Composition() const { return m_composition; }
+    /// Puts the open composition into the text, where the user sees it, and has the input
+    /// method drop its own copy. Does nothing when nothing is composed or cancelled.
+    void CommitComposition();
+    /// CommitComposition() for whichever box shows a composition, and for the box whose
+    /// composition was cancelled, so that the input method forgets it.
+    static void CommitOpenComposition();
+
 Q_SIGNALS:
     void KeyPress(int index, int charCode);
     void KeyDown(int index, int keyCode, Qt::KeyboardModifiers shift);
     void LostFocus(int index);
 
 protected:
+    bool event(QEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    friend class CompositionGuard;
+    /// A composition emptied without a commit counts as cancelled once the user acts again.
+    void ConfirmCancel();
+    /// Whether a commit only repeats a composition already handled, and must not be inserted.
+    bool IsRepeat(const QInputMethodEvent* event) const;
+    void ForgetInputMethodCopy();
+
     int m_index;
+    QString m_composition;
+    QString m_emptied;   // a composition that vanished without a commit
+    QString m_cancelled; // m_emptied, confirmed by a user action since
 };
 
 } // namespace vantile

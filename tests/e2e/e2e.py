@@ -311,6 +311,10 @@ def main():
     finally:
         session.close()
         xdesk.kill_all()
+    left = xdesk.end_leftovers()
+    if left:
+        report("no processes left behind", "FAIL", ", ".join(left))
+        return 1
     return 1 if failed else 0
 
 

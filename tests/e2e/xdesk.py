@@ -74,6 +74,89 @@ _live = []  # Popen objects whose process groups must not outlive the test
 _folders = []  # scratch folders to remove however the test ends
 
 
+# As a subreaper this process inherits whatever its children leave running when they exit
+# (daemons that fork away, a session bus that a program autolaunched), so the whole of what
+# a test started stays in its own process tree, where it can be checked and ended; processes
+# of other tests on the machine are never looked at.
+_PR_SET_CHILD_SUBREAPER = 36
+try:
+    ctypes.CDLL(None, use_errno=True).prctl(_PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+except (OSError, AttributeError):
+    pass
+
+
+def _process_table():
+    """{pid: (parent pid, state letter, name)} of every process that can be read."""
+    table = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", "rb") as f:
+                stat = f.read().decode("utf-8", "replace")
+        except OSError:
+            continue
+        # The name may hold blanks and parentheses; the fields after the last ")" are fixed.
+        fields = stat[stat.rindex(")") + 2:].split()
+        table[int(entry)] = (int(fields[1]), fields[0], stat[stat.index("(") + 1:stat.rindex(")")])
+    return table
+
+
+def descendants():
+    """(pid, state, name) of every process below this one."""
+    table = _process_table()
+    children = {}
+    for pid, (ppid, _, _) in table.items():
+        children.setdefault(ppid, []).append(pid)
+    found, todo = [], [os.getpid()]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append((child, table[child][1], table[child][2]))
+            todo.append(child)
+    return found
+
+
+def tracked_pids():
+    """Ids of the processes started with spawn() that have not been stopped yet."""
+    return {proc.pid for proc in _live}
+
+
+def _reap():
+    """Waits for the orphans that ended here; the Popen objects wait for their own."""
+    tracked = {proc.pid for proc in _live}
+    for pid, state, _ in descendants():
+        if state == "Z" and pid not in tracked:
+            try:
+                os.waitpid(pid, os.WNOHANG)
+            except ChildProcessError:
+                pass
+
+
+def _running_below():
+    _reap()
+    return [(pid, name) for pid, state, name in descendants() if state != "Z"]
+
+
+def _kill_below():
+    for pid, _ in _running_below():
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
+def end_leftovers(timeout=5.0):
+    """Ends whatever still runs below this test once it has stopped what it started.
+
+    Returns "name (pid)" of each such process: anything here is a leak, such as a session
+    bus that a program autolaunched, or a daemon that forked away from its starter."""
+    left = _running_below()
+    _kill_below()
+    if left:
+        poll("the left-over processes to end", lambda: not _running_below(), timeout=timeout)
+    return [f"{name} ({pid})" for pid, name in left]
+
+
 def _kill_all():
     for proc in reversed(_live):
         if proc.poll() is None:
@@ -95,6 +178,7 @@ def _remove_folders():
 
 def _on_signal(signum, _frame):
     _kill_all()
+    _kill_below()
     _remove_folders()
     os._exit(128 + signum)
 
@@ -111,6 +195,7 @@ def watchdog(seconds):
     def expire(_signum, _frame):
         print(f"FAIL watchdog: the test ran longer than {seconds} s", flush=True)
         _kill_all()
+        _kill_below()
         _remove_folders()
         os._exit(1)
     signal.signal(signal.SIGALRM, expire)
@@ -146,20 +231,26 @@ def run_cases(cases, on_failure=None):
     """
     failed = 0
     for name, case in cases:
+        error_text = None
         try:
             case()
-            report(name, "PASS")
         except Failure as error:
-            failed += 1
-            report(name, "FAIL", str(error))
+            error_text = str(error)
         except Exception as error:  # a broken harness step is a failure too, not a crash
-            failed += 1
-            report(name, "FAIL", f"{type(error).__name__}: {error}")
+            error_text = f"{type(error).__name__}: {error}"
             traceback.print_exc()
         finally:
-            if failed and on_failure:
+            if error_text and on_failure:
                 on_failure()
             _kill_all()
+        left = end_leftovers()
+        if left and not error_text:
+            error_text = "left running after the case: " + ", ".join(left)
+        if error_text:
+            failed += 1
+            report(name, "FAIL", error_text)
+        else:
+            report(name, "PASS")
     print(f"{len(cases) - failed} passed, {failed} failed", flush=True)
     return 1 if failed else 0
 
@@ -238,10 +329,16 @@ class Display:
         self.env = dict(os.environ, DISPLAY=self.name)
         for variable in ("WAYLAND_DISPLAY", "XAUTHORITY", "QT_SCALE_FACTOR"):
             self.env.pop(variable, None)
+        # No session bus: without an address a program under X autolaunches a bus daemon
+        # that outlives the test. A path that does not exist makes it do without one; a
+        # test that needs a bus starts its own and passes its address to the program.
+        self._no_bus = tempfile.mkdtemp(prefix="vantile-no-bus-")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self._no_bus, "none")
         self.width, self.height = width, height
 
     def close(self):
         stop(self.proc)
+        shutil.rmtree(self._no_bus, ignore_errors=True)
 
     # -- xdotool
 

@@ -1,0 +1,143 @@
+#include "fakeinputmethod.h"
+
+#include <qpa/qplatforminputcontextplugin_p.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+
+namespace vantile::test {
+
+namespace {
+
+FakeInputMethod* g_instance = nullptr;
+
+} // namespace
+
+FakeInputMethod* FakeInputMethod::Instance()
+{
+    return g_instance;
+}
+
+void FakeInputMethod::Restart(Framework framework)
+{
+    m_framework = framework;
+    m_engine.clear();
+    m_copy.clear();
+    m_bus.clear();
+}
+
+void FakeInputMethod::reset()
+{
+    QPlatformInputContext::reset();
+    m_copy.clear();
+    EngineLetGo(m_framework == Framework::Ibus);
+}
+
+void FakeInputMethod::commit()
+{
+    QObject* input = qApp->focusObject();
+    if (m_framework == Framework::Fcitx5) {
+        // The engine's composition goes into the box being left, and only there.
+        if (input && !m_engine.isEmpty())
+            Send(input, QString(), m_engine);
+        m_engine.clear();
+        m_copy.clear();
+        return;
+    }
+    if (input && !m_copy.isEmpty())
+        Send(input, QString(), m_copy);
+    m_copy.clear();
+    EngineLetGo(true);
+}
+
+void FakeInputMethod::setFocusObject(QObject* object)
+{
+    if (!object)
+        EngineLetGo(m_framework == Framework::Ibus);
+}
+
+void FakeInputMethod::Compose(const QString& text)
+{
+    m_engine = text;
+    m_copy = text;
+    Send(qApp->focusObject(), text, QString());
+}
+
+void FakeInputMethod::Cancel()
+{
+    m_engine.clear();
+    if (m_framework == Framework::Fcitx5)
+        m_copy.clear();
+    Send(qApp->focusObject(), QString(), QString());
+}
+
+void FakeInputMethod::Confirm()
+{
+    const QString text = m_engine;
+    m_engine.clear();
+    m_copy.clear();
+    Send(qApp->focusObject(), QString(), text);
+    Send(qApp->focusObject(), QString(), QString());
+}
+
+void FakeInputMethod::ConfirmAfterEmptying()
+{
+    const QString text = m_engine;
+    m_engine.clear();
+    m_copy.clear();
+    Send(qApp->focusObject(), QString(), QString());
+    Send(qApp->focusObject(), QString(), text);
+}
+
+void FakeInputMethod::CommitDirect(const QString& text)
+{
+    Send(qApp->focusObject(), QString(), text);
+}
+
+void FakeInputMethod::Deliver()
+{
+    const QList<Signal> bus = std::exchange(m_bus, {});
+    for (const Signal& signal : bus) {
+        Send(qApp->focusObject(), QString(), QString());
+        Send(qApp->focusObject(), QString(), signal.commit);
+    }
+}
+
+void FakeInputMethod::Send(QObject* to, const QString& preedit, const QString& commit)
+{
+    if (!to)
+        return;
+    QList<QInputMethodEvent::Attribute> attributes;
+    if (!preedit.isEmpty())
+        attributes.append({QInputMethodEvent::Cursor, int(preedit.size()), 1, QVariant()});
+    QInputMethodEvent event(preedit, attributes);
+    if (!commit.isEmpty())
+        event.setCommitString(commit);
+    QCoreApplication::sendEvent(to, &event);
+}
+
+void FakeInputMethod::EngineLetGo(bool commitsComposition)
+{
+    // ibus-daemon commits what mozc still composes (its preedit commit mode), later.
+    if (commitsComposition && !m_engine.isEmpty())
+        m_bus.append({m_engine});
+    m_engine.clear();
+}
+
+class FakeInputMethodPlugin : public QPlatformInputContextPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QPlatformInputContextFactoryInterface_iid FILE "fakeinputmethod.json")
+public:
+    QPlatformInputContext* create(const QString& key, const QStringList&) override
+    {
+        if (key != QLatin1String("vantilefake"))
+            return nullptr;
+        g_instance = new FakeInputMethod;
+        return g_instance;
+    }
+};
+
+} // namespace vantile::test
+
+#include "fakeinputmethod.moc"

@@ -1,0 +1,421 @@
+// Typing through an input method into the three windows, offscreen. The input method is
+// the fake of fakeinputmethod.h, which replays what ibus (Qt 6.4's plugin) and fcitx5 with
+// mozc send, at the moments Qt asks them. Each row is a user's steps and what must hold after.
+
+#include "fakeinputmethod.h"
+
+#include "data/numbertext.h"
+#include "data/pointtable.h"
+#include "graph/form1.h"
+#include "table/form2.h"
+#include "tests/support/widgettest.h"
+#include "ui/controls.h"
+#include "ui/label.h"
+#include "ui/paper.h"
+#include "ui/textbox.h"
+#include "units/form3.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
+#include <QtPlugin>
+
+#include <memory>
+
+Q_IMPORT_PLUGIN(FakeInputMethodPlugin)
+
+using namespace vantile;
+using vantile::test::Framework;
+using vantile::test::FakeInputMethod;
+
+Q_DECLARE_METATYPE(vantile::test::Framework)
+
+namespace {
+
+/// The main window with the point table window open beside it, both shown.
+struct Desk {
+    PointTable table;
+    std::unique_ptr<Form1> main = std::make_unique<Form1>(table);
+
+    Form2* Table() const { return main->PointTableWindow(); }
+    Form3* Units() const { return qobject_cast<Form3*>(main->UnitNamesDialog()); }
+};
+
+QWidget* Named(Desk& desk, const QString& name)
+{
+    if (name == QLatin1String("Text1"))
+        return desk.main->Text1();
+    if (name == QLatin1String("Text2"))
+        return desk.main->Text2();
+    if (name == QLatin1String("paper"))
+        return desk.main->Picture1();
+    if (name == QLatin1String("scroll"))
+        return desk.Table()->VScroll1();
+    if (name == QLatin1String("units1"))
+        return desk.Units()->Text1();
+    if (name == QLatin1String("units2"))
+        return desk.Units()->Text2();
+    const QChar last = name.back();
+    const int row = last.digitValue();
+    const QString column = name.chopped(1);
+    if (column == QLatin1String("Pname"))
+        return desk.Table()->Pname(row);
+    if (column == QLatin1String("Xbar"))
+        return desk.Table()->Xbar(row);
+    if (column == QLatin1String("Ybar"))
+        return desk.Table()->Ybar(row);
+    return nullptr;
+}
+
+// A click as the platform delivers it: to the window first, which passes it on to the
+// control and moves the focus; a press activates an inactive window, as X is asked to.
+void Press(QWidget* target, QPoint at)
+{
+    QWidget* window = target->window();
+    QWindow* handle = window->windowHandle();
+    const QPoint inWindow = target->mapTo(window, at);
+    QTest::mousePress(handle, Qt::LeftButton, {}, inWindow);
+    if (!window->isActiveWindow()) {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+    }
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, inWindow);
+}
+
+void Wheel(QWidget* target, int notches)
+{
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches),
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+}
+
+Qt::Key KeyNamed(const QString& name)
+{
+    static const QHash<QString, Qt::Key> keys{
+        {QStringLiteral("Return"), Qt::Key_Return}, {QStringLiteral("Up"), Qt::Key_Up},
+        {QStringLiteral("Down"), Qt::Key_Down},     {QStringLiteral("Tab"), Qt::Key_Tab},
+        {QStringLiteral("End"), Qt::Key_End},       {QStringLiteral("Backspace"), Qt::Key_Backspace},
+    };
+    return keys.value(name, Qt::Key_unknown);
+}
+
+// Runs one step; the daemon's signals under way arrive right after it, before the next.
+void Step(Desk& desk, FakeInputMethod& im, const QString& step)
+{
+    const QString verb = step.section(QLatin1Char(' '), 0, 0);
+    const QString arg = step.section(QLatin1Char(' '), 1);
+    if (verb == QLatin1String("type")) {
+        im.Compose(arg);
+    } else if (verb == QLatin1String("esc")) {
+        im.Cancel();
+    } else if (verb == QLatin1String("enter")) {
+        im.Confirm();
+    } else if (verb == QLatin1String("enter-after-emptying")) {
+        im.ConfirmAfterEmptying();
+    } else if (verb == QLatin1String("commit")) {
+        im.CommitDirect(arg);
+    } else if (verb == QLatin1String("click")) {
+        QWidget* target = Named(desk, arg);
+        QVERIFY2(target, qPrintable(arg));
+        Press(target, target->rect().center());
+    } else if (verb == QLatin1String("clickin")) {
+        // Near the left end of the box, away from the composition at its end.
+        QWidget* target = Named(desk, arg);
+        QVERIFY2(target, qPrintable(arg));
+        Press(target, QPoint(3, target->height() / 2));
+    } else if (verb == QLatin1String("key")) {
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus, "no focus for a key");
+        QTest::keyClick(focus, KeyNamed(arg));
+    } else if (verb == QLatin1String("wheel")) {
+        Wheel(desk.Table()->VScroll1(), arg.toInt());
+    } else if (verb == QLatin1String("scroll")) {
+        desk.Table()->SetScrollValue(arg.toInt());
+    } else if (verb == QLatin1String("activate")) {
+        QWidget* window = arg == QLatin1String("main") ? static_cast<QWidget*>(desk.main.get())
+                                                      : desk.Table();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+    } else if (verb == QLatin1String("units")) {
+        desk.main->Menu1()->trigger();
+        QVERIFY(desk.Units());
+        QVERIFY(test::Activate(desk.Units()));
+    } else {
+        QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+    }
+    im.Deliver();
+}
+
+// What a probe reads: a table field (name3, x3, y3, last), a box (Pname1, Text1, ...),
+// a main window value (scalex, unitV, unitH) or whether the dialog shows (units).
+QString Probe(Desk& desk, const QString& probe)
+{
+    const auto row = [&](int chop) { return *desk.table.Row(probe.mid(chop).toInt()); };
+    if (probe == QLatin1String("last"))
+        return QString::number(desk.table.LastRowInUse());
+    if (probe == QLatin1String("scalex"))
+        return NumberText(desk.main->View().TwipsPerUnitX);
+    if (probe == QLatin1String("unitV"))
+        return desk.main->Label2()->Caption();
+    if (probe == QLatin1String("unitH"))
+        return desk.main->Label4()->Caption();
+    if (probe == QLatin1String("units"))
+        return desk.Units() && desk.Units()->isVisible() ? QStringLiteral("shown")
+                                                          : QStringLiteral("hidden");
+    if (probe.startsWith(QLatin1String("name")))
+        return row(4).name;
+    if (probe.startsWith(QLatin1String("x")) && probe.size() > 1 && probe[1].isDigit()) {
+        const std::optional<double> x = row(1).x;
+        return x ? NumberText(*x) : QStringLiteral("empty");
+    }
+    if (probe.startsWith(QLatin1String("y")) && probe.size() > 1 && probe[1].isDigit())
+        return NumberText(row(1).y);
+    if (QWidget* widget = Named(desk, probe)) {
+        if (auto* box = qobject_cast<TextBox*>(widget))
+            return box->text();
+    }
+    return QStringLiteral("<no probe %1>").arg(probe);
+}
+
+} // namespace
+
+class TestComposition : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void typing_data();
+    void typing();
+    void sequences_data();
+    void sequences();
+};
+
+void TestComposition::initTestCase()
+{
+    QVERIFY2(FakeInputMethod::Instance(), "QT_IM_MODULE=vantilefake did not load the fake");
+}
+
+void TestComposition::typing_data()
+{
+    QTest::addColumn<Framework>("framework");
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("expected");
+
+    // Rows that hold under both frameworks.
+    const struct {
+        const char* name;
+        const char* steps;
+        const char* expected;
+    } common[] = {
+        {"confirmed name, Enter moves on",
+         "click Pname0; type てん; type 点; enter; key Return",
+         "Pname0=点; name0=点; Xbar0=0"},
+        {"composition, then a click into the next cell",
+         "click Pname0; type 0; type 0にし; click Pname1; click Xbar1",
+         "Pname0=0にし; name0=0にし; Pname1=; name1=; last=0"},
+        {"composition, then a click elsewhere in the same cell",
+         "click Pname0; type きた; enter; type にし; clickin Pname0; click Xbar0",
+         "Pname0=きたにし; name0=きたにし"},
+        {"composition in the table, then a click into a per-tick box",
+         "click Pname0; type きた; click Text1; click paper",
+         "name0=きた; Text1=1.0; scalex=100"},
+        {"composition in the table, then the main window takes over",
+         "click Pname0; type きた; activate main; click paper",
+         "name0=きた; Pname0=きた; Text1=1.0; Text2=1.0"},
+        {"Escape, then a click into the next cell",
+         "click Pname0; type きた; esc; click Pname1; click Xbar1",
+         "Pname0=; name0=; Pname1=; name1=; last=0"},
+        {"Escape, then Tab",
+         "click Pname0; type きた; esc; key Tab; click Xbar1",
+         "Pname0=; name0=; Pname1=; name1="},
+        {"Escape, then a click elsewhere in the same cell",
+         "click Pname0; type きた; esc; clickin Pname0; click Xbar0",
+         "Pname0=; name0="},
+        {"composition, then the wheel over the scroll bar",
+         "click Pname2; type きた; wheel 1; click Xbar0",
+         "Pname2=; name2=; name5=; last=0"},
+        {"composition in a per-tick box, then a press on the paper",
+         "activate main; click Text1; key End; key Backspace; key Backspace; key Backspace; "
+         "type ４; click paper",
+         "Text1=４; scalex=25"},
+        {"composition, then Down in the bottom row commits it there",
+         "click Ybar4; type ３; key Down; click Xbar0",
+         "y4=3; y5=0; Ybar4=0"},
+        {"composition, then Up in the top row gives way to the fill",
+         "scroll 5; click Xbar0; type ７; key Up; click Pname0",
+         "x4=0; x5=empty; Xbar0="},
+        {"composition, then Enter in the bottom row passes to the key",
+         "click Ybar4; type ２; key Return; click Xbar0",
+         "y4=2; y5=0; Pname4="},
+        {"the same word twice, each confirmed",
+         "click Pname0; type きた; enter; click Pname1; type きた; enter; click Xbar1",
+         "name0=きた; name1=きた; last=1"},
+        {"the same word confirmed again in the same box",
+         "click Pname0; type きた; enter; type きた; enter; click Xbar0",
+         "name0=きたきた"},
+        {"a confirmed word, then the same word left composed",
+         "click Pname0; type きた; enter; type きた; click Pname1; click Xbar1",
+         "name0=きたきた; name1="},
+        {"a commit that follows an emptied composition",
+         "click Pname0; type きた; enter-after-emptying; click Xbar0",
+         "Pname0=きた; name0=きた"},
+        {"a confirmed word, then the same text committed directly",
+         "click Pname0; type きた; enter; commit きた; click Xbar0",
+         "name0=きたきた"},
+        {"a direct commit with nothing composed",
+         "click Pname0; commit ！; click Xbar0",
+         "name0=！"},
+        {"unit names dialog: Enter confirms, the next Enter moves on and then copies",
+         "units; type せんち; type センチ; enter; key Return; type びょう; type 秒; enter; "
+         "key Return",
+         "unitV=センチ; unitH=秒; units=hidden"},
+        {"unit names dialog: a composition, then a click into the other box",
+         "units; type めーとる; click units2; type びょう; enter; key Return",
+         "unitV=めーとる; unitH=びょう"},
+    };
+    for (const Framework framework : {Framework::Ibus, Framework::Fcitx5}) {
+        const char* tag = framework == Framework::Ibus ? "ibus" : "fcitx5";
+        for (const auto& row : common)
+            QTest::addRow("%s: %s", tag, row.name)
+                << framework << QString::fromUtf8(row.steps) << QString::fromUtf8(row.expected);
+    }
+}
+
+void TestComposition::typing()
+{
+    QFETCH(Framework, framework);
+    QFETCH(QString, steps);
+    QFETCH(QString, expected);
+
+    FakeInputMethod& im = *FakeInputMethod::Instance();
+    im.Restart(framework);
+    Desk desk;
+    QVERIFY(test::Activate(desk.main.get()));
+    QTest::mouseClick(desk.main->Command4(), Qt::LeftButton);
+    QVERIFY(desk.Table());
+    QVERIFY(test::Activate(desk.Table()));
+
+    for (const QString& step : steps.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        Step(desk, im, step.trimmed());
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QStringList seen;
+    QStringList want;
+    for (const QString& pair : expected.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString probe = pair.section(QLatin1Char('='), 0, 0).trimmed();
+        want.append(pair.trimmed());
+        seen.append(probe + QLatin1Char('=') + Probe(desk, probe));
+    }
+    QCOMPARE(seen.join(QStringLiteral("; ")), want.join(QStringLiteral("; ")));
+}
+
+void TestComposition::sequences_data()
+{
+    // Raw events into two boxes A and B of one window, as the plugins send them: pre (a
+    // composition shown), commit, empty (composition gone, nothing committed); about and out
+    // are the focus leaving a box, key a key the input method let through, press a mouse
+    // press anywhere, flush the program committing the open composition.
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("Enter commits") << "pre A きた; commit A きた; empty A" << "A=きた; B=";
+    QTest::newRow("flush at a focus change, then the daemon's copy in the next box")
+        << "pre A きた; commit A きた; about A; out A; empty B; commit B きた" << "A=きた; B=";
+    QTest::newRow("flushed by the program, then the copy in the same box")
+        << "pre A きた; flush; empty A; commit A きた" << "A=きた; B=";
+    QTest::newRow("flushed by the program, then the copy twice")
+        << "pre A きた; flush; commit A きた; commit B きた" << "A=きた; B=";
+    QTest::newRow("a new composition after a flush commits again")
+        << "pre A きた; flush; pre B きた; commit B きた" << "A=きた; B=きた";
+    QTest::newRow("a key after a flush ends the wait for a copy")
+        << "pre A きた; flush; key B; commit B きた" << "A=きた; B=きた";
+    QTest::newRow("Shift alone does not end the wait")
+        << "pre A きた; flush; shift B; commit B きた" << "A=きた; B=";
+    QTest::newRow("Shift in the middle of a composition leaves it open")
+        << "pre A なみ; shift A; pre A なみ〜; commit A なみ〜" << "A=なみ〜; B=";
+    QTest::newRow("Enter, then a direct commit of the same text")
+        << "pre A きた; commit A きた; empty A; commit A きた" << "A=きたきた; B=";
+    QTest::newRow("Enter, a press, then the focus leaves: no flush, nothing dropped")
+        << "pre A きた; commit A きた; press; about A; out A; commit B きた" << "A=きた; B=きた";
+    QTest::newRow("Escape, then the plugin's stale copy at a press")
+        << "pre A きた; empty A; press; commit A きた" << "A=; B=";
+    QTest::newRow("Escape, then the stale copy after a key")
+        << "pre A きた; empty A; key A; commit A きた" << "A=; B=";
+    QTest::newRow("composition emptied and committed at once (fcitx5's order)")
+        << "pre A きた; empty A; commit A きた" << "A=きた; B=";
+    QTest::newRow("Escape, then typed again and confirmed")
+        << "pre A きた; empty A; press; pre A きた; commit A きた" << "A=きた; B=";
+    QTest::newRow("a commit replacing text is never dropped")
+        << "pre A きた; flush; replace A きた" << "A=きた; B=";
+    QTest::newRow("a commit while a composition is open is never dropped")
+        << "pre A きた; flush; pre B に; commit B きた" << "A=きた; B=きた";
+}
+
+void TestComposition::sequences()
+{
+    QFETCH(QString, events);
+    QFETCH(QString, expected);
+
+    FakeInputMethod::Instance()->Restart(Framework::Ibus);
+    QWidget window;
+    auto* a = new TextBox(&window, 0);
+    auto* b = new TextBox(&window, 1);
+    auto* bare = new QWidget(&window);
+    a->move(0, 0);
+    b->move(0, 40);
+    bare->setGeometry(0, 80, 40, 40);
+    const auto box = [&](const QString& name) { return name == QLatin1String("A") ? a : b; };
+    const auto send = [](QObject* to, QEvent* event) { QApplication::sendEvent(to, event); };
+
+    for (const QString& item : events.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList parts = item.trimmed().split(QLatin1Char(' '));
+        const QString verb = parts.value(0);
+        TextBox* target = box(parts.value(1));
+        const QString text = parts.value(2);
+        if (verb == QLatin1String("pre")) {
+            QInputMethodEvent event(text, {});
+            send(target, &event);
+        } else if (verb == QLatin1String("commit") || verb == QLatin1String("empty")) {
+            QInputMethodEvent event;
+            event.setCommitString(text);
+            send(target, &event);
+        } else if (verb == QLatin1String("replace")) {
+            QInputMethodEvent event;
+            event.setCommitString(text, -int(target->text().size()), int(target->text().size()));
+            send(target, &event);
+        } else if (verb == QLatin1String("about") || verb == QLatin1String("out")) {
+            QFocusEvent event(verb == QLatin1String("about") ? QEvent::FocusAboutToChange
+                                                           : QEvent::FocusOut,
+                              Qt::MouseFocusReason);
+            send(target, &event);
+        } else if (verb == QLatin1String("key") || verb == QLatin1String("shift")) {
+            QKeyEvent event(QEvent::KeyPress,
+                            verb == QLatin1String("key") ? Qt::Key_Left : Qt::Key_Shift, {});
+            send(target, &event);
+        } else if (verb == QLatin1String("press")) {
+            QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), bare->mapToGlobal(QPointF(5, 5)),
+                              Qt::LeftButton, Qt::LeftButton, {});
+            send(bare, &event);
+        } else if (verb == QLatin1String("flush")) {
+            TextBox::CommitOpenComposition();
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown event ") + item));
+        }
+    }
+    QCOMPARE(QStringLiteral("A=%1; B=%2").arg(a->text(), b->text()), expected);
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    InstallFonts();
+    TestComposition test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_composition.moc"

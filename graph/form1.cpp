@@ -391,15 +391,19 @@ void Form1::SetTabOrder()
 
 void Form1::LoadPointLabels()
 {
-    for (int k = 1; k <= PointLabelCount; ++k)
-        m_pointLabel->Load(k);
+    // Made on first use: a hundred hidden labels at start-up cost half the window's creation.
+    m_pointLabel->LoadLater(1, PointLabelCount);
 }
 
 void Form1::ShowPointLabels(bool visible)
 {
     const int last = m_table.LastRowInUse();
-    for (int r = 0; r <= last && r < PointLabelCount; ++r)
-        PointLabel(r + 1)->setVisible(visible);
+    for (int r = 0; r <= last && r < PointLabelCount; ++r) {
+        // A label not made yet is hidden already.
+        Label* label = visible ? PointLabel(r + 1) : m_pointLabel->Created(r + 1);
+        if (label)
+            label->setVisible(visible);
+    }
 }
 
 void Form1::Quit()

@@ -98,7 +98,7 @@ private:
     void BuildPerTickRow(QWidget* client);
     void BuildMenu();
     void SetTabOrder();
-    /// Point labels 1..100 as copies of the origin label.
+    /// Point labels 1..100 as copies of the origin label as it is at load.
     void LoadPointLabels();
     /// Sets the visibility of the labels of rows 0..LastRow (rows with a label only).
     void ShowPointLabels(bool visible);

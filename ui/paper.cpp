@@ -272,19 +272,20 @@ bool Paper::Fill(const QRect& deviceRect)
     // the pixels, and hands each fill to worker threads in pieces.
     constexpr QRgb black = 0xff000000;
     const int left = clipped.left();
-    const int width = clipped.width();
-    bool changed = false;
-    const QImage& constImage = m_image;
+    const int right = clipped.right();
+    const qsizetype stride = m_image.bytesPerLine();
+    // Rows are addressed from one pointer: every scanLine() call would detach again, and a
+    // detach of an image the backing store has seen runs Qt's cache hooks.
+    uchar* const bits = m_image.bits();
+    QRgb changed = 0;
     for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(constImage.constScanLine(y)) + left;
-        if (std::all_of(row, row + width, [](QRgb p) { return p == black; }))
-            continue;
-        // Only now detach, so a copy held elsewhere (a test, a screenshot) is kept intact.
-        auto* out = reinterpret_cast<QRgb*>(m_image.scanLine(y)) + left;
-        std::fill(out, out + width, black);
-        changed = true;
+        auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+        for (int x = left; x <= right; ++x) {
+            changed |= row[x] ^ black;
+            row[x] = black;
+        }
     }
-    return changed;
+    return changed != 0;
 }
 
 void Paper::UpdateDevice(const QRect& deviceRect)

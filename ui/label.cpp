@@ -154,7 +154,7 @@ Label* LabelArray::Member(int index) const
 Label* LabelArray::Load(int index)
 {
     Label* model = Member(0);
-    if (index <= 0 || !model || Member(index))
+    if (index <= 0 || !model || (index < m_members.size() && (m_members[index] || m_later[index])))
         return nullptr;
     if (index >= m_members.size()) {
         m_members.resize(index + 1, nullptr);

@@ -59,13 +59,23 @@ long long DecimalOrder(std::string_view s)
 
 // Full-width forms (U+FF01..U+FF5E) count as their ASCII forms, the ideographic
 // space as a blank: users often type with the input method in full-width mode.
+// Input methods also write a minus typed before digits as U+2212 or U+30FC and a
+// full stop as U+3002 or U+FF61. Mapping them everywhere is safe: "-" and "."
+// only count where a sign or a point may stand, and end the number elsewhere.
 constexpr char16_t Normalise(char16_t c)
 {
     if (c >= 0xFF01 && c <= 0xFF5E)
         return static_cast<char16_t>(c - 0xFF01 + 0x21);
-    if (c == 0x3000)
-        return u' ';
-    return c;
+    switch (c) {
+    case 0x3000: return u' ';
+    case 0x2212: // MINUS SIGN
+    case 0x30FC: // KATAKANA-HIRAGANA PROLONGED SOUND MARK
+        return u'-';
+    case 0x3002: // IDEOGRAPHIC FULL STOP
+    case 0xFF61: // HALFWIDTH IDEOGRAPHIC FULL STOP
+        return u'.';
+    default: return c;
+    }
 }
 
 constexpr bool IsRemoved(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; }

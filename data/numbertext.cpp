@@ -12,6 +12,10 @@
 #include <string>
 #include <system_error>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vantile {
 
 namespace detail {
@@ -251,7 +255,26 @@ double ParsePlain(QStringView text, char* ascii)
     const char16_t* const chars = text.utf16();
     const qsizetype size = std::min<qsizetype>(text.size(), 128);
     qsizetype length = 0;
-    while (length < size && chars[length] < 0x80 && PlainTable[chars[length]]) {
+    bool ended = false;
+#ifdef __SSE2__
+    // Eight characters at a time while eight remain: tested, narrowed and stored at once.
+    while (length + 8 <= size) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + length));
+        const __m128i offset = _mm_sub_epi16(block, _mm_set1_epi16('0'));
+        __m128i plain = _mm_cmpeq_epi16(_mm_subs_epu16(offset, _mm_set1_epi16(9)), _mm_setzero_si128());
+        for (const char c : {'.', '+', '-', 'e', 'E'})
+            plain = _mm_or_si128(plain, _mm_cmpeq_epi16(block, _mm_set1_epi16(c)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(ascii + length), _mm_packus_epi16(block, block));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(plain));
+        if (mask != 0xFFFF) {
+            length += std::countr_one(mask) / 2;
+            ended = true;
+            break;
+        }
+        length += 8;
+    }
+#endif
+    while (!ended && length < size && chars[length] < 0x80 && PlainTable[chars[length]]) {
         ascii[length] = static_cast<char>(chars[length]);
         ++length;
     }

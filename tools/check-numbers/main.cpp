@@ -76,6 +76,9 @@ void CheckSingle(float value)
     }
 }
 
+void CheckText(const QString& text);
+
+// The text of each double is also a text for the reader: numbers as the program writes them.
 void CheckDouble(double value)
 {
     const QString ours = NumberText(value);
@@ -84,6 +87,7 @@ void CheckDouble(double value)
         Report("NumberText(double)", QString::asprintf("bits %016" PRIx64 ": ", std::bit_cast<std::uint64_t>(value))
                                          + ours + QStringLiteral(" vs ") + theirs);
     }
+    CheckText(ours);
 }
 
 // Doubles of every kind: any bit pattern; short decimals and halves, where the 15th digit
@@ -196,7 +200,8 @@ int main(int argc, char** argv)
         for (std::uint64_t i = begin; i < end; ++i)
             CheckDouble(RandomDouble(random));
     });
-    std::printf("NumberText, random doubles (%" PRIu64 " values): %" PRIu64 " differences, %.0f s\n",
+    std::printf("NumberText, random doubles (%" PRIu64 " values, each text read back by both readers): %" PRIu64
+                " differences, %.0f s\n",
                 doubleCount, g_differences.load() - before, Seconds(start));
     std::fflush(stdout);
 

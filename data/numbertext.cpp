@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <type_traits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -433,6 +434,46 @@ void Round(Real value, int digits, RoundedDecimal& rounded)
     *--out = static_cast<char>('0' + whole);
 }
 
+// Whether the rounded digits read back as a finite number of the value's kind.
+template <typename Real>
+bool InRange(const RoundedDecimal& r)
+{
+    char text[48];
+    char* out = text;
+    *out++ = r.digits[0];
+    *out++ = '.';
+    out = std::copy(r.digits + 1, r.digits + r.count, out);
+    *out++ = 'e';
+    out = std::to_chars(out, text + sizeof text, r.exponent).ptr;
+    const std::optional<double> value = detail::ConvertDecimal(std::string_view(text, out - text));
+    if constexpr (std::is_same_v<Real, float>)
+        return value && ToSingle(*value);
+    else
+        return value.has_value();
+}
+
+// The digits one unit lower in the last place: where rounding to nearest went up,
+// this is the value rounded toward zero.
+void LowerByOneUnit(RoundedDecimal& r, int significant)
+{
+    std::fill(r.digits + r.count, r.digits + significant, '0');
+    r.count = significant;
+    for (int i = r.count; i-- > 0;) {
+        if (r.digits[i] != '0') {
+            --r.digits[i];
+            break;
+        }
+        r.digits[i] = '9';
+    }
+    if (r.count > 1 && r.digits[0] == '0') {
+        std::copy(r.digits + 1, r.digits + r.count, r.digits);
+        --r.count;
+        --r.exponent;
+    }
+    while (r.count > 1 && r.digits[r.count - 1] == '0')
+        --r.count;
+}
+
 // Writes a magnitude's exponent with at least two digits.
 char* WriteExponent(char* out, int exponent)
 {
@@ -458,6 +499,11 @@ QString RealText(Real value, int significant)
     }
     RoundedDecimal r;
     Round(value, significant, r);
+    // Rounding to nearest can carry the largest values past the top of the range
+    // (the largest double would show as 1.79769313486232E+308, beyond every double);
+    // there the digits are rounded toward zero instead, so the text reads back.
+    if (r.exponent >= std::numeric_limits<Real>::max_exponent10 && !InRange<Real>(r))
+        LowerByOneUnit(r, significant);
     const int count = r.count;
     // Sign, 0., up to 3 zeros and the digits; or the digits, a point and an exponent.
     char buffer[48];

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 #include <system_error>
+#include <type_traits>
 
 namespace vantile::reference {
 
@@ -136,6 +137,41 @@ RoundedDecimal Round(Real value, int digits)
     return rounded;
 }
 
+// Whether the rounded digits read back as a finite number of the value's kind.
+template <typename Real>
+bool InRange(const RoundedDecimal& r)
+{
+    std::string text = r.digits;
+    text.insert(1, ".");
+    text.append("e");
+    text.append(std::to_string(r.exponent));
+    const std::optional<double> value = ConvertDecimal(text);
+    if constexpr (std::is_same_v<Real, float>)
+        return value && ToSingle(*value);
+    else
+        return value.has_value();
+}
+
+// The digits one unit lower in the last place: where rounding to nearest went up,
+// this is the value rounded toward zero.
+void LowerByOneUnit(RoundedDecimal& r, int significant)
+{
+    r.digits.resize(static_cast<std::size_t>(significant), '0');
+    for (std::size_t i = r.digits.size(); i-- > 0;) {
+        if (r.digits[i] != '0') {
+            --r.digits[i];
+            break;
+        }
+        r.digits[i] = '9';
+    }
+    if (r.digits.size() > 1 && r.digits.front() == '0') {
+        r.digits.erase(0, 1);
+        --r.exponent;
+    }
+    while (r.digits.size() > 1 && r.digits.back() == '0')
+        r.digits.pop_back();
+}
+
 template <typename Real>
 QString RealText(Real value, int significant)
 {
@@ -146,7 +182,12 @@ QString RealText(Real value, int significant)
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
         return QString::fromLatin1(buffer, result.ptr - buffer);
     }
-    const RoundedDecimal r = Round(value, significant);
+    RoundedDecimal r = Round(value, significant);
+    // Rounding to nearest can carry the largest values past the top of the range
+    // (the largest double would show as 1.79769313486232E+308, beyond every double);
+    // there the digits are rounded toward zero instead, so the text reads back.
+    if (r.exponent >= std::numeric_limits<Real>::max_exponent10 && !InRange<Real>(r))
+        LowerByOneUnit(r, significant);
     const int count = static_cast<int>(r.digits.size());
     std::string out;
     out.reserve(32);

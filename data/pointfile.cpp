@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <string>
@@ -76,6 +77,16 @@ struct SplitLine {
     }
 };
 
+// The position of c in line at or after from, or -1. A plain loop: Qt's search costs more to
+// set up than a field takes to scan.
+qsizetype Find(QStringView line, char16_t c, qsizetype from)
+{
+    const char16_t* const begin = line.utf16();
+    const char16_t* const end = begin + line.size();
+    const char16_t* const found = std::find(begin + std::min(from, line.size()), end, c);
+    return found == end ? -1 : found - begin;
+}
+
 SplitLine SplitFields(QStringView line)
 {
     SplitLine split;
@@ -85,7 +96,7 @@ SplitLine SplitFields(QStringView line)
         while (i < n && IsBlank(line[i]))
             ++i;
         if (i < n && line[i] == u'"') {
-            const qsizetype close = line.indexOf(u'"', i + 1);
+            const qsizetype close = Find(line, u'"', i + 1);
             if (close < 0) {
                 split.error = QStringLiteral("引用符 \" が閉じていません。");
                 return split;
@@ -99,14 +110,14 @@ SplitLine SplitFields(QStringView line)
                 return split;
             }
         } else {
-            qsizetype end = line.indexOf(u',', i);
+            qsizetype end = Find(line, u',', i);
             if (end < 0)
                 end = n;
             qsizetype last = end;
             while (last > i && IsBlank(line[last - 1]))
                 --last;
             const QStringView field = line.mid(i, last - i);
-            if (field.contains(u'"')) {
+            if (Find(field, u'"', 0) >= 0) {
                 split.error = QStringLiteral("項目の途中に引用符 \" があります。");
                 return split;
             }

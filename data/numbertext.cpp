@@ -82,16 +82,12 @@ std::optional<double> ConvertDecimal(std::string_view ascii)
 
 FieldNumber ParseNumberField(std::string_view text)
 {
-    // The shape is never longer than the field; short fields stay on the stack.
-    constexpr std::size_t stackSize = 128;
-    char stack[stackSize];
-    std::unique_ptr<char[]> heap;
-    char* const ascii = text.size() <= stackSize ? stack : (heap.reset(new char[text.size()]), heap.get());
-    std::size_t length = 0;
+    // Checked in place; a text with a '+' sign or a D exponent is rewritten for from_chars,
+    // every other one is its own shape.
+    bool ownShape = true;
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        if (text[i] == '-')
-            ascii[length++] = '-';
+        ownShape = text[i] == '-';
         ++i;
     }
     bool sawDigit = false;
@@ -105,26 +101,36 @@ FieldNumber ParseNumberField(std::string_view text)
         } else {
             break;
         }
-        ascii[length++] = c;
     }
     if (!sawDigit)
         return {};
     if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-        ascii[length++] = 'e';
+        ownShape = ownShape && (text[i] == 'E' || text[i] == 'e');
         ++i;
         if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            ascii[length++] = text[i++];
+            ++i;
         bool exponentDigit = false;
-        for (; i < text.size() && IsDigit(text[i]); ++i) {
-            ascii[length++] = text[i];
+        for (; i < text.size() && IsDigit(text[i]); ++i)
             exponentDigit = true;
-        }
         if (!exponentDigit)
             return {};
     }
     if (i != text.size())
         return {};
-    const std::optional<double> value = ConvertDecimal(std::string_view(ascii, length));
+    std::optional<double> value;
+    if (ownShape) {
+        value = ConvertDecimal(text);
+    } else {
+        std::string shape;
+        shape.reserve(text.size());
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            const char c = text[k];
+            if (k == 0 && c == '+')
+                continue;
+            shape.push_back(c == 'd' || c == 'D' ? 'e' : c);
+        }
+        value = ConvertDecimal(shape);
+    }
     if (!value)
         return {FieldNumberStatus::OutOfRange, 0.0};
     return {FieldNumberStatus::Ok, *value};

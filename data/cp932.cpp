@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QThreadStorage>
 
 #include <algorithm>
 #include <optional>
@@ -49,8 +50,20 @@ private:
     std::optional<Converter> m_converter;
 };
 
-thread_local ThreadConverter<QStringEncoder> t_encoder;
-thread_local ThreadConverter<QStringDecoder> t_decoder;
+struct Converters {
+    ThreadConverter<QStringEncoder> encoder;
+    ThreadConverter<QStringDecoder> decoder;
+};
+
+// Qt's thread storage rather than thread_local: that would make the program load the
+// dynamic linker's own library for its TLS calls.
+Converters& ThreadConverters()
+{
+    static QThreadStorage<Converters*> storage;
+    if (!storage.hasLocalData())
+        storage.setLocalData(new Converters);
+    return *storage.localData();
+}
 
 bool IsAscii(QStringView text)
 {
@@ -85,14 +98,14 @@ bool AsciiIsItself()
 
 bool Cp932Available()
 {
-    return t_encoder.Get().isValid() && t_decoder.Get().isValid();
+    return ThreadConverters().encoder.Get().isValid() && ThreadConverters().decoder.Get().isValid();
 }
 
 std::optional<QByteArray> EncodeCp932(QStringView text)
 {
     if (IsAscii(text) && AsciiIsItself())
         return text.toLatin1();
-    QStringEncoder& encoder = t_encoder.Get();
+    QStringEncoder& encoder = ThreadConverters().encoder.Get();
     if (!encoder.isValid())
         return std::nullopt;
     QString converted;
@@ -109,7 +122,7 @@ std::optional<QByteArray> EncodeCp932(QStringView text)
         source = converted;
     QByteArray bytes = encoder.encode(source);
     if (encoder.hasError()) {
-        t_encoder.Drop();
+        ThreadConverters().encoder.Drop();
         return std::nullopt;
     }
     // Characters without their own code could slip through as a best fit;
@@ -124,12 +137,12 @@ std::optional<QString> DecodeCp932(QByteArrayView bytes)
 {
     if (IsAscii(bytes) && AsciiIsItself())
         return QString::fromLatin1(bytes);
-    QStringDecoder& decoder = t_decoder.Get();
+    QStringDecoder& decoder = ThreadConverters().decoder.Get();
     if (!decoder.isValid())
         return std::nullopt;
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
-        t_decoder.Drop();
+        ThreadConverters().decoder.Drop();
         return std::nullopt;
     }
     return text;

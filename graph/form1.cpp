@@ -206,7 +206,8 @@ void Form1::Command5_Click()
             continue;
         m_picture1->Dot(QPointF(at.x, at.y));
         // A point plotted again lands on its own dot; the paper still shows one.
-        m_dots.emplace(at.x, at.y);
+        // insert, not emplace: a dot already there then costs no node.
+        m_dots.insert({at.x, at.y});
         // Row 100 has no label of its own.
         if (r >= PointLabelCount)
             continue;
@@ -423,6 +424,11 @@ void Form1::MoveOnPaper(QWidget* widget, double left, double top)
 
 void Form1::DescribePaper()
 {
+    // The same state again gives the same text: plotting the same points again builds none.
+    const DescribedState state{m_axesDrawn, m_gridDrawn, m_view.TickX, m_view.TickY, m_dots.size()};
+    if (m_described && *m_described == state)
+        return;
+    m_described = state;
     const QString drawn = QStringLiteral("あり");
     const QString none = QStringLiteral("なし");
     const QString spacing = m_view.TickX == m_view.TickY

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -138,6 +139,16 @@ private:
     bool m_axesDrawn = false;
     bool m_gridDrawn = false;
     std::set<std::pair<float, float>> m_dots;
+    /// What the paper's description was last built from.
+    struct DescribedState {
+        bool axes;
+        bool grid;
+        std::int16_t tickX;
+        std::int16_t tickY;
+        std::size_t dots;
+        bool operator==(const DescribedState&) const = default;
+    };
+    std::optional<DescribedState> m_described;
     QPointer<QWidget> m_form3;
 };
 

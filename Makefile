@@ -3,7 +3,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE   ?= cmake
 
-.PHONY: run test bench fuzz package deps build clean
+.PHONY: run test bench check-numbers fuzz package deps build clean
 
 deps:
 	@scripts/install-deps
@@ -24,6 +24,12 @@ bench: deps
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVANTILE_BENCH=ON
 	$(CMAKE) --build build-bench -j $(JOBS) --target vantile_bench
 	build-bench/bench/vantile_bench
+
+# Not part of the tests: it takes minutes of every core.
+check-numbers: deps
+	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVANTILE_BENCH=ON
+	$(CMAKE) --build build-bench -j $(JOBS) --target check_numbers
+	build-bench/tools/check-numbers/check_numbers $(CHECK_THREADS)
 
 fuzz: deps
 	CXX=clang++ $(CMAKE) -S . -B build-fuzz -DVANTILE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -107,40 +108,109 @@ PointTable FullTable()
     return table;
 }
 
-void PointFileOurs(benchmark::State& state)
+void Save101Ours(benchmark::State& state)
 {
     QTemporaryDir temporary;
     const QDir dir(temporary.path());
     const PointTable table = FullTable();
     for (auto _ : state) {
         const FileResult written = WritePointFile(table, QStringLiteral("point"), dir);
+        if (!written.ok()) {
+            state.SkipWithError("the point file was not written");
+            break;
+        }
+    }
+}
+
+// What any atomic save of the same bytes costs: a new file written and made durable,
+// then renamed over the old one.
+void Save101Baseline(benchmark::State& state)
+{
+    QTemporaryDir temporary;
+    const QByteArray path = QFile::encodeName(QDir(temporary.path()).filePath("point.kq"));
+    const QByteArray temp = path + ".new";
+    const QByteArray bytes = SerializePointFile(FullTable()).bytes;
+    for (auto _ : state) {
+        const int out = open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        const bool ok = out >= 0
+            && write(out, bytes.constData(), static_cast<std::size_t>(bytes.size())) == bytes.size()
+            && fdatasync(out) == 0;
+        if (out >= 0)
+            close(out);
+        if (!ok || rename(temp.constData(), path.constData()) != 0) {
+            state.SkipWithError("raw write failed");
+            break;
+        }
+    }
+}
+
+// The same save again: the same bytes, timed against the floor of a save that also makes
+// the rename itself durable, as the program's save does, with a sync of the folder.
+void SaveDurable101Ours(benchmark::State& state) { Save101Ours(state); }
+
+void SaveDurable101Baseline(benchmark::State& state)
+{
+    QTemporaryDir temporary;
+    const QByteArray folder = QFile::encodeName(temporary.path());
+    const QByteArray path = QFile::encodeName(QDir(temporary.path()).filePath("point.kq"));
+    const QByteArray temp = path + ".new";
+    const QByteArray bytes = SerializePointFile(FullTable()).bytes;
+    const int dir = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (auto _ : state) {
+        const int out = open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        const bool ok = out >= 0
+            && write(out, bytes.constData(), static_cast<std::size_t>(bytes.size())) == bytes.size()
+            && fdatasync(out) == 0;
+        if (out >= 0)
+            close(out);
+        if (!ok || rename(temp.constData(), path.constData()) != 0 || dir < 0 || fsync(dir) != 0) {
+            state.SkipWithError("raw write failed");
+            break;
+        }
+    }
+    if (dir >= 0)
+        close(dir);
+}
+
+void Load101Ours(benchmark::State& state)
+{
+    QTemporaryDir temporary;
+    const QDir dir(temporary.path());
+    if (!WritePointFile(FullTable(), QStringLiteral("point"), dir).ok()) {
+        state.SkipWithError("the point file was not written");
+        return;
+    }
+    for (auto _ : state) {
         const ParseResult read = LoadPointFile(QStringLiteral("point.kq"), dir);
-        if (!written.ok() || !read.ok() || read.records.size() != PointTable::RowCount) {
-            state.SkipWithError("the point file did not round-trip");
+        if (!read.ok() || read.records.size() != PointTable::RowCount) {
+            state.SkipWithError("the point file did not read back");
             break;
         }
         benchmark::DoNotOptimize(read.records.data());
     }
 }
 
-// Writes and reads back the same bytes with plain system calls.
-void PointFileBaseline(benchmark::State& state)
+// Reads the same bytes back with plain system calls.
+void Load101Baseline(benchmark::State& state)
 {
     QTemporaryDir temporary;
     const QByteArray path = QFile::encodeName(QDir(temporary.path()).filePath("point.kq"));
     const QByteArray bytes = SerializePointFile(FullTable()).bytes;
+    {
+        QFile file(QFile::decodeName(path));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            state.SkipWithError("raw write failed");
+            return;
+        }
+    }
     std::vector<char> buffer(static_cast<std::size_t>(bytes.size()) + 1);
     for (auto _ : state) {
-        const int out = open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        const bool wrote = out >= 0 && write(out, bytes.constData(), static_cast<std::size_t>(bytes.size())) == bytes.size();
-        if (out >= 0)
-            close(out);
         const int in = open(path.constData(), O_RDONLY | O_CLOEXEC);
         const ssize_t got = in >= 0 ? read(in, buffer.data(), buffer.size()) : -1;
         if (in >= 0)
             close(in);
-        if (!wrote || got != bytes.size()) {
-            state.SkipWithError("raw write and read failed");
+        if (got != bytes.size()) {
+            state.SkipWithError("raw read failed");
             break;
         }
         benchmark::DoNotOptimize(buffer.data());
@@ -155,5 +225,9 @@ BENCHMARK(NumberTextOurs)->Name("NumberText/ours");
 BENCHMARK(NumberTextBaseline)->Name("NumberText/baseline");
 BENCHMARK(NumberTextSingleOurs)->Name("NumberTextSingle/ours");
 BENCHMARK(NumberTextSingleBaseline)->Name("NumberTextSingle/baseline");
-BENCHMARK(PointFileOurs)->Name("PointFile101/ours");
-BENCHMARK(PointFileBaseline)->Name("PointFile101/baseline");
+BENCHMARK(Save101Ours)->Name("Save101/ours");
+BENCHMARK(Save101Baseline)->Name("Save101/baseline");
+BENCHMARK(SaveDurable101Ours)->Name("SaveDurable101/ours");
+BENCHMARK(SaveDurable101Baseline)->Name("SaveDurable101/baseline");
+BENCHMARK(Load101Ours)->Name("Load101/ours");
+BENCHMARK(Load101Baseline)->Name("Load101/baseline");

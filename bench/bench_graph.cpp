@@ -5,6 +5,7 @@
 #include "data/pointtable.h"
 #include "graph/form1.h"
 #include "graph/graphview.h"
+#include "ui/controls.h"
 #include "ui/label.h"
 #include "ui/paper.h"
 #include "ui/twips.h"
@@ -12,12 +13,19 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -25,15 +33,20 @@ using namespace vantile;
 
 namespace {
 
+void FillRows(PointTable& table, int rows)
+{
+    for (int r = 0; r < rows; ++r)
+        (void)table.SetRow(r, {QStringLiteral("P%1").arg(r), 0.25 * (r % 20) - 2.5,
+                               0.5f * float(r / 20) - 1.0f});
+    (void)table.SetLastRow(rows - 1);
+}
+
 struct ShownForm {
     PointTable table;
     std::unique_ptr<Form1> form;
-    ShownForm()
+    explicit ShownForm(int rows = 100)
     {
-        for (int r = 0; r < 100; ++r)
-            (void)table.SetRow(r, {QStringLiteral("P%1").arg(r), 0.25 * (r % 20) - 2.5,
-                                   0.5f * float(r / 20) - 1.0f});
-        (void)table.SetLastRow(99);
+        FillRows(table, rows);
         form = std::make_unique<Form1>(table);
         form->show();
         QApplication::processEvents();
@@ -71,25 +84,30 @@ void ZoomBaseline(benchmark::State& state)
     }
 }
 
-void Plot100Ours(benchmark::State& state)
+// Plotting again what is plotted: the dots are there and the labels in place, so the
+// visible work is nil and what is measured is what it costs to find that out.
+void PlotOurs(benchmark::State& state, int points)
 {
-    ShownForm f;
+    ShownForm f(points);
+    f.form->Command5()->click();
+    QApplication::processEvents();
     for (auto _ : state)
         f.form->Command5()->click();
 }
 
-void Plot100Baseline(benchmark::State& state)
+// Plain Qt: the same dots filled into an image and the same labels moved and captioned.
+void PlotBaseline(benchmark::State& state, int points)
 {
-    ShownForm f;
+    ShownForm f(points);
     QImage image(f.form->Picture1()->Image().size(), QImage::Format_RGB32);
     QWidget surface;
     std::vector<QLabel*> labels;
-    for (int r = 0; r < 100; ++r)
+    for (int r = 0; r < points; ++r)
         labels.push_back(new QLabel(&surface));
-    const GraphView view;
+    const GraphView view = f.form->View();
     for (auto _ : state) {
         QPainter painter(&image);
-        for (int r = 0; r < 100; ++r) {
+        for (int r = 0; r < points; ++r) {
             const PointRow row = *f.table.Row(r);
             const PaperPosition at = MapToPaper(view, row.x.value_or(0.0), row.y);
             painter.fillRect(TwipsToPixels(at.x) - 1, TwipsToPixels(at.y) - 1, 3, 3, Qt::black);
@@ -97,6 +115,54 @@ void Plot100Baseline(benchmark::State& state)
             labels[r]->setText(row.name);
             labels[r]->resize(labels[r]->sizeHint());
         }
+    }
+}
+
+void Plot1Ours(benchmark::State& state) { PlotOurs(state, 1); }
+void Plot1Baseline(benchmark::State& state) { PlotBaseline(state, 1); }
+void Plot10Ours(benchmark::State& state) { PlotOurs(state, 10); }
+void Plot10Baseline(benchmark::State& state) { PlotBaseline(state, 10); }
+void Plot100Ours(benchmark::State& state) { PlotOurs(state, 100); }
+void Plot100Baseline(benchmark::State& state) { PlotBaseline(state, 100); }
+
+// One grid routine on freshly drawn axes: the paper is cleared outside the timing, so
+// every grid line really is written.
+void GridDrawOurs(benchmark::State& state)
+{
+    ShownForm f;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.form->Command1()->click();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        f.form->Command2()->click();
+    }
+}
+
+// The floor: the same device pixels, known beforehand, written into an image of the same
+// size and format.
+void GridDrawBaseline(benchmark::State& state)
+{
+    ShownForm f;
+    const QImage& paper = f.form->Picture1()->Image();
+    const qreal dpr = paper.devicePixelRatio();
+    QImage image(paper.size(), QImage::Format_RGB32);
+    std::vector<QRect> rects;
+    for (const Segment& s : GridSegments(f.form->View(), 6135, 6135))
+        rects.push_back(Paper::DeviceRect(QPointF(s.x1, s.y1), QPointF(s.x2, s.y2), 1, dpr) &
+                        image.rect());
+    for (auto _ : state) {
+        state.PauseTiming();
+        image.fill(Qt::white);
+        state.ResumeTiming();
+        for (const QRect& r : rects) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(image.scanLine(y)) + r.left();
+                std::fill(row, row + r.width(), 0xff000000u);
+            }
+        }
+        benchmark::DoNotOptimize(image.constBits());
+        benchmark::ClobberMemory();
     }
 }
 
@@ -124,13 +190,76 @@ void StartUpOurs(benchmark::State& state)
     }
 }
 
+QLabel* PlainLabel(QWidget* parent, const QString& text, double left, double top, double width,
+                   double height, const QColor& back)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setGeometry(TwipsRect(left, top, width, height));
+    label->setAutoFillBackground(true);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::Window, back);
+    label->setPalette(pal);
+    return label;
+}
+
+// The same visible widgets, in the same places, fonts and colours, built with plain Qt:
+// what any window that shows them pays.
 void StartUpBaseline(benchmark::State& state)
 {
-    const QSize size(TwipsToPixels(8115), TwipsToPixels(7140));
+    const QIcon icon = AppIcon();
+    const QFont bold12 = JapaneseFont(12, true);
+    const QFont bold975 = JapaneseFont(9.75, true);
     for (auto _ : state) {
         QMainWindow window;
-        window.setCentralWidget(new QWidget);
-        window.centralWidget()->setFixedSize(size);
+        window.setWindowTitle(QStringLiteral("Vantile -グラフ用紙"));
+        window.setWindowIcon(icon);
+        QMenu* menu = window.menuBar()->addMenu(QStringLiteral("メニュー"));
+        menu->addAction(QStringLiteral("各種設定"));
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("終了"));
+        auto* client = new QWidget;
+        window.setCentralWidget(client);
+        client->setFixedSize(TwipsToPixels(8115), TwipsToPixels(7140));
+
+        auto* paper = new QWidget(client);
+        paper->setGeometry(TwipsRect(120, 120, 6135, 6135));
+        paper->setAutoFillBackground(true);
+        QPalette white = paper->palette();
+        white.setColor(QPalette::Window, Qt::white);
+        paper->setPalette(white);
+        QLabel* popup = PlainLabel(paper, QString(), 2280, 600, 705, 240, QColor(192, 255, 192));
+        popup->setFont(bold12);
+        popup->hide();
+        PlainLabel(paper, QString(), 840, 840, 300, 180, Qt::white);
+
+        const std::pair<const char16_t*, double> commands[] = {
+            {u"軸を書く", 480}, {u"目盛りを書く", 1080}, {u"拡大する", 2040},
+            {u"点の設定", 3720}, {u"点を打つ", 4440}};
+        for (const auto& [caption, top] : commands) {
+            auto* button = new QPushButton(QString::fromUtf16(caption), client);
+            button->setGeometry(TwipsRect(6480, top, 1455, 495));
+        }
+        PlainLabel(client, QStringLiteral("点の名前"), 6480, 5160, 735, 255, QColor(224, 224, 224));
+        auto* group = new QButtonGroup(client);
+        auto* show = new QRadioButton(QStringLiteral("表示"), client);
+        show->setGeometry(TwipsRect(6720, 5520, 735, 255));
+        auto* hide = new QRadioButton(QStringLiteral("消去"), client);
+        hide->setGeometry(TwipsRect(6720, 5880, 735, 255));
+        group->addButton(show);
+        group->addButton(hide);
+        hide->setChecked(true);
+        PlainLabel(client, QStringLiteral("一目盛り"), 120, 6360, 735, 255, QColor(224, 224, 224));
+        PlainLabel(client, QStringLiteral("たて"), 360, 6720, 375, 255, Qt::white);
+        PlainLabel(client, QStringLiteral("ｃｍ"), 1920, 6720, 1575, 255, Qt::white)->setFont(bold975);
+        PlainLabel(client, QStringLiteral("よこ"), 3720, 6720, 375, 255, Qt::white);
+        PlainLabel(client, QStringLiteral("ｃｍ"), 5280, 6720, 1575, 255, Qt::white)->setFont(bold975);
+        for (const double left : {840.0, 4200.0}) {
+            auto* box = new QLineEdit(QStringLiteral("1.0"), client);
+            box->setGeometry(TwipsRect(left, 6600, 975, 390));
+            box->setFont(bold12);
+        }
+        window.move(TwipsToPixels(100), TwipsToPixels(100));
         window.show();
         window.repaint();
     }
@@ -140,8 +269,14 @@ void StartUpBaseline(benchmark::State& state)
 
 BENCHMARK(ZoomOurs)->Name("ZoomStep/ours");
 BENCHMARK(ZoomBaseline)->Name("ZoomStep/baseline");
+BENCHMARK(Plot1Ours)->Name("Plot1/ours");
+BENCHMARK(Plot1Baseline)->Name("Plot1/baseline");
+BENCHMARK(Plot10Ours)->Name("Plot10/ours");
+BENCHMARK(Plot10Baseline)->Name("Plot10/baseline");
 BENCHMARK(Plot100Ours)->Name("Plot100/ours");
 BENCHMARK(Plot100Baseline)->Name("Plot100/baseline");
+BENCHMARK(GridDrawOurs)->Name("GridDraw/ours");
+BENCHMARK(GridDrawBaseline)->Name("GridDraw/baseline");
 BENCHMARK(RepaintOurs)->Name("RepaintAfterGrids/ours");
 BENCHMARK(RepaintBaseline)->Name("RepaintAfterGrids/baseline");
 BENCHMARK(StartUpOurs)->Name("StartUp/ours");

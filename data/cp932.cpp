@@ -2,6 +2,10 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QThreadStorage>
+
+#include <algorithm>
+#include <optional>
 
 namespace vantile {
 
@@ -27,16 +31,81 @@ constexpr char16_t Cp932Form(char16_t c)
     }
 }
 
+// Opening an ICU converter costs far more than converting a name, so each thread keeps
+// one of each kind. They are built in place: a converter moved into another reports its
+// errors to the object it was moved from, and resetState() would close it. After an error
+// the one that saw it is dropped and the next call builds a fresh one.
+template <typename Converter>
+class ThreadConverter {
+public:
+    Converter& Get()
+    {
+        if (!m_converter)
+            m_converter.emplace(CodecName, QStringConverter::Flag::Stateless);
+        return *m_converter;
+    }
+    void Drop() { m_converter.reset(); }
+
+private:
+    std::optional<Converter> m_converter;
+};
+
+struct Converters {
+    ThreadConverter<QStringEncoder> encoder;
+    ThreadConverter<QStringDecoder> decoder;
+};
+
+// Qt's thread storage rather than thread_local: that would make the program load the
+// dynamic linker's own library for its TLS calls.
+Converters& ThreadConverters()
+{
+    static QThreadStorage<Converters*> storage;
+    if (!storage.hasLocalData())
+        storage.setLocalData(new Converters);
+    return *storage.localData();
+}
+
+bool IsAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+bool IsAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether ASCII is its own form in code page 932 here, asked once of the converter itself.
+bool AsciiIsItself()
+{
+    static const bool same = [] {
+        QByteArray ascii(0x80, Qt::Uninitialized);
+        for (int c = 0; c < 0x80; ++c)
+            ascii[c] = static_cast<char>(c);
+        QStringEncoder encoder(CodecName, QStringConverter::Flag::Stateless);
+        QStringDecoder decoder(CodecName, QStringConverter::Flag::Stateless);
+        if (!encoder.isValid() || !decoder.isValid())
+            return false;
+        const QString text = QString::fromLatin1(ascii);
+        const QByteArray encoded = encoder.encode(text);
+        const QString decoded = decoder.decode(ascii);
+        return !encoder.hasError() && !decoder.hasError() && encoded == ascii && decoded == text;
+    }();
+    return same;
+}
+
 } // namespace
 
 bool Cp932Available()
 {
-    return QStringEncoder(CodecName).isValid() && QStringDecoder(CodecName).isValid();
+    return ThreadConverters().encoder.Get().isValid() && ThreadConverters().decoder.Get().isValid();
 }
 
 std::optional<QByteArray> EncodeCp932(QStringView text)
 {
-    QStringEncoder encoder(CodecName, QStringConverter::Flag::Stateless);
+    if (IsAscii(text) && AsciiIsItself())
+        return text.toLatin1();
+    QStringEncoder& encoder = ThreadConverters().encoder.Get();
     if (!encoder.isValid())
         return std::nullopt;
     QString converted;
@@ -52,8 +121,10 @@ std::optional<QByteArray> EncodeCp932(QStringView text)
     if (!converted.isNull())
         source = converted;
     QByteArray bytes = encoder.encode(source);
-    if (encoder.hasError())
+    if (encoder.hasError()) {
+        ThreadConverters().encoder.Drop();
         return std::nullopt;
+    }
     // Characters without their own code could slip through as a best fit;
     // only a text that decodes back to itself (in code page 932's form) is faithful.
     const std::optional<QString> back = DecodeCp932(bytes);
@@ -64,12 +135,16 @@ std::optional<QByteArray> EncodeCp932(QStringView text)
 
 std::optional<QString> DecodeCp932(QByteArrayView bytes)
 {
-    QStringDecoder decoder(CodecName, QStringConverter::Flag::Stateless);
+    if (IsAscii(bytes) && AsciiIsItself())
+        return QString::fromLatin1(bytes);
+    QStringDecoder& decoder = ThreadConverters().decoder.Get();
     if (!decoder.isValid())
         return std::nullopt;
     QString text = decoder.decode(bytes);
-    if (decoder.hasError())
+    if (decoder.hasError()) {
+        ThreadConverters().decoder.Drop();
         return std::nullopt;
+    }
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <variant>
@@ -27,6 +28,20 @@ inline TaggedNumber Tagged(const std::optional<double>& value)
 /// the minus and full stop forms input methods write (− ー as "-", 。 ｡ as ".").
 /// A text without a leading number gives 0; one beyond the double range gives nothing.
 std::optional<double> ParseLeadingNumber(QStringView text);
+
+namespace detail {
+/// ParseLeadingNumber with NaN for nothing, which no text reads as: a plain double comes
+/// back in a register, an optional through memory.
+double ParseLeadingValue(QStringView text);
+} // namespace detail
+
+inline std::optional<double> ParseLeadingNumber(QStringView text)
+{
+    const double value = detail::ParseLeadingValue(text);
+    if (std::isnan(value))
+        return std::nullopt;
+    return value;
+}
 
 /// 7 significant digits for a single, 15 for a double, plain decimal where it fits.
 QString NumberText(const TaggedNumber& value);

@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <string>
 
@@ -61,10 +63,29 @@ bool IsPlainName(const QString& name)
 
 // One line of a file split into fields; `error` is the reason when it cannot be.
 struct SplitLine {
-    QList<QStringView> fields;
-    QList<bool> quoted;
+    /// A record has three fields: only those are kept, the rest only counted.
+    static constexpr int Kept = 3;
+    std::array<QStringView, Kept> fields;
+    qsizetype count = 0;
     QString error;
+
+    void Append(QStringView field)
+    {
+        if (count < Kept)
+            fields[static_cast<std::size_t>(count)] = field;
+        ++count;
+    }
 };
+
+// The position of c in line at or after from, or -1. A plain loop: Qt's search costs more to
+// set up than a field takes to scan.
+qsizetype Find(QStringView line, char16_t c, qsizetype from)
+{
+    const char16_t* const begin = line.utf16();
+    const char16_t* const end = begin + line.size();
+    const char16_t* const found = std::find(begin + std::min(from, line.size()), end, c);
+    return found == end ? -1 : found - begin;
+}
 
 SplitLine SplitFields(QStringView line)
 {
@@ -75,13 +96,12 @@ SplitLine SplitFields(QStringView line)
         while (i < n && IsBlank(line[i]))
             ++i;
         if (i < n && line[i] == u'"') {
-            const qsizetype close = line.indexOf(u'"', i + 1);
+            const qsizetype close = Find(line, u'"', i + 1);
             if (close < 0) {
                 split.error = QStringLiteral("引用符 \" が閉じていません。");
                 return split;
             }
-            split.fields.append(line.mid(i + 1, close - i - 1));
-            split.quoted.append(true);
+            split.Append(line.mid(i + 1, close - i - 1));
             i = close + 1;
             while (i < n && IsBlank(line[i]))
                 ++i;
@@ -90,19 +110,18 @@ SplitLine SplitFields(QStringView line)
                 return split;
             }
         } else {
-            qsizetype end = line.indexOf(u',', i);
+            qsizetype end = Find(line, u',', i);
             if (end < 0)
                 end = n;
             qsizetype last = end;
             while (last > i && IsBlank(line[last - 1]))
                 --last;
             const QStringView field = line.mid(i, last - i);
-            if (field.contains(u'"')) {
+            if (Find(field, u'"', 0) >= 0) {
                 split.error = QStringLiteral("項目の途中に引用符 \" があります。");
                 return split;
             }
-            split.fields.append(field);
-            split.quoted.append(false);
+            split.Append(field);
             i = end;
         }
         if (i >= n)
@@ -126,18 +145,25 @@ FieldValue ReadNumberField(QStringView field, int position)
 {
     if (field.isEmpty())
         return {};
-    std::string ascii;
-    ascii.reserve(static_cast<std::size_t>(field.size()));
+    // Number fields are short: their ASCII copy stays on the stack.
+    constexpr qsizetype stackSize = 64;
+    char stack[stackSize];
+    std::string heap;
+    if (field.size() > stackSize)
+        heap.resize(static_cast<std::size_t>(field.size()));
+    char* const ascii = field.size() > stackSize ? heap.data() : stack;
     bool isAscii = true;
-    for (const QChar c : field) {
-        if (c.unicode() >= 0x80) {
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char16_t c = field[i].unicode();
+        if (c >= 0x80) {
             isAscii = false;
             break;
         }
-        ascii.push_back(static_cast<char>(c.unicode()));
+        ascii[i] = static_cast<char>(c);
     }
     const detail::FieldNumber number =
-        isAscii ? detail::ParseNumberField(ascii) : detail::FieldNumber{};
+        isAscii ? detail::ParseNumberField(std::string_view(ascii, static_cast<std::size_t>(field.size())))
+                : detail::FieldNumber{};
     switch (number.status) {
     case detail::FieldNumberStatus::Ok:
         return {number.value, QString()};
@@ -322,9 +348,9 @@ ParseResult ParsePointFile(const QByteArray& bytes, const QString& fileName)
             result.error = LineError(fileName, lineNumber, split.error);
             return result;
         }
-        if (split.fields.size() != 3) {
+        if (split.count != 3) {
             result.error = LineError(fileName, lineNumber,
-                                     QStringLiteral("項目が 3 つではなく %1 つあります。").arg(split.fields.size()));
+                                     QStringLiteral("項目が 3 つではなく %1 つあります。").arg(split.count));
             return result;
         }
         PointRow record;

@@ -4,7 +4,8 @@
 // where the whole text is a file number, the file reader agrees; the text
 // written for the number as a double reads back to the same text, and the one
 // written for it as a single to a single within its rounding whose text then
-// holds (what a save followed by a load relies on). Besides, the input's bytes
+// holds (what a save followed by a load relies on); and the number is the one strtod
+// gives for the shape cut out by hand. Besides, the input's bytes
 // taken as bit patterns of doubles and singles: the text written for each reads
 // back by strtod within the rounding of its 15 or 7 digits, and inside the range.
 
@@ -17,6 +18,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -73,6 +75,51 @@ std::optional<detail::FieldNumber> AsField(QStringView text)
         ascii.push_back(static_cast<char>(c.unicode()));
     }
     return detail::ParseNumberField(ascii);
+}
+
+// The reading the C library gives: the number's shape is cut out of the normalised text
+// by hand, as the rules describe it, and strtod converts it. Nothing beyond the double
+// range; below it, strtod's nearest subnormal or signed zero.
+std::optional<double> StrtodReading(QStringView text)
+{
+    const QString plain = Normalised(text);
+    std::string shape;
+    qsizetype i = 0;
+    const auto at = [&](qsizetype k) { return k < plain.size() ? plain[k].unicode() : u'\0'; };
+    const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    if (at(i) == u'+' || at(i) == u'-')
+        shape.push_back(static_cast<char>(plain[i++].unicode()));
+    bool digits = false;
+    bool point = false;
+    for (;; ++i) {
+        const char16_t c = at(i);
+        if (isDigit(c))
+            digits = true;
+        else if (c == u'.' && !point)
+            point = true;
+        else
+            break;
+        shape.push_back(static_cast<char>(c));
+    }
+    if (!digits)
+        return 0.0;
+    const char16_t e = at(i);
+    if (e == u'e' || e == u'E' || e == u'd' || e == u'D') {
+        std::string exponent = "e";
+        qsizetype k = i + 1;
+        if (at(k) == u'+' || at(k) == u'-')
+            exponent.push_back(static_cast<char>(plain[k++].unicode()));
+        const std::size_t signLength = exponent.size();
+        for (; isDigit(at(k)); ++k)
+            exponent.push_back(static_cast<char>(at(k)));
+        if (exponent.size() > signLength)
+            shape += exponent;
+    }
+    errno = 0;
+    const double value = std::strtod(shape.c_str(), nullptr);
+    if (errno == ERANGE && std::isinf(value))
+        return std::nullopt;
+    return value;
 }
 
 void CheckWrittenDouble(double value)
@@ -177,6 +224,7 @@ void CheckText(QStringView text)
 
     FUZZ_CHECK(SameResult(ParseLeadingNumber(Normalised(text)), value),
                "blanks or full-width forms changed the number");
+    FUZZ_CHECK(SameResult(StrtodReading(text), value), "the reader and strtod disagree");
 
     // A text that is one whole file number reads the same either way.
     if (const std::optional<detail::FieldNumber> field = AsField(text)) {

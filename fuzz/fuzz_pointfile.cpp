@@ -2,7 +2,8 @@
 // table, and saving what it read must give a file that reads back the same:
 // the same names, x present exactly where it was and showing the same text,
 // y within the rounding of its 7 digits; and from the second save on the
-// bytes do not change.
+// bytes do not change. The code page 932 converters, kept between calls, read and
+// write as fresh ones.
 
 #include "fuzzcheck.h"
 
@@ -12,6 +13,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <cmath>
 #include <cstddef>
@@ -31,11 +34,32 @@ QByteArray SaveAgain(const std::vector<PointRow>& records)
     return saved.bytes;
 }
 
+// The converters are kept from call to call: they must read every input as fresh ones
+// do, also right after an input they refused.
+void CheckKeptConverters(const QByteArray& bytes)
+{
+    QStringDecoder fresh("windows-31j", QStringConverter::Flag::Stateless);
+    if (!fresh.isValid())
+        return;
+    const QString expected = fresh.decode(bytes);
+    const std::optional<QString> decoded = DecodeCp932(bytes);
+    FUZZ_CHECK(decoded.has_value() == !fresh.hasError(), "a kept decoder refuses differently");
+    FUZZ_CHECK(!decoded || *decoded == expected, "a kept decoder reads differently");
+    if (!decoded)
+        return;
+    QStringEncoder freshEncoder("windows-31j", QStringConverter::Flag::Stateless);
+    const QByteArray encoded = freshEncoder.encode(*decoded);
+    const std::optional<QByteArray> kept = EncodeCp932(*decoded);
+    if (kept)
+        FUZZ_CHECK(!freshEncoder.hasError() && *kept == encoded, "a kept encoder writes differently");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    CheckKeptConverters(bytes);
     const ParseResult parsed = ParsePointFile(bytes, QStringLiteral("fuzz.kq"));
     if (!parsed.ok()) {
         FUZZ_CHECK(parsed.records.empty(), "a failed read handed back records");

@@ -206,7 +206,8 @@ void Form1::Command5_Click()
             continue;
         m_picture1->Dot(QPointF(at.x, at.y));
         // A point plotted again lands on its own dot; the paper still shows one.
-        m_dots.emplace(at.x, at.y);
+        // insert, not emplace: a dot already there then costs no node.
+        m_dots.insert({at.x, at.y});
         // Row 100 has no label of its own.
         if (r >= PointLabelCount)
             continue;
@@ -391,15 +392,19 @@ void Form1::SetTabOrder()
 
 void Form1::LoadPointLabels()
 {
-    for (int k = 1; k <= PointLabelCount; ++k)
-        m_pointLabel->Load(k);
+    // Made on first use: a hundred hidden labels at start-up cost half the window's creation.
+    m_pointLabel->LoadLater(1, PointLabelCount);
 }
 
 void Form1::ShowPointLabels(bool visible)
 {
     const int last = m_table.LastRowInUse();
-    for (int r = 0; r <= last && r < PointLabelCount; ++r)
-        PointLabel(r + 1)->setVisible(visible);
+    for (int r = 0; r <= last && r < PointLabelCount; ++r) {
+        // A label not made yet is hidden already.
+        Label* label = visible ? PointLabel(r + 1) : m_pointLabel->Created(r + 1);
+        if (label)
+            label->setVisible(visible);
+    }
 }
 
 void Form1::Quit()
@@ -419,6 +424,11 @@ void Form1::MoveOnPaper(QWidget* widget, double left, double top)
 
 void Form1::DescribePaper()
 {
+    // The same state again gives the same text: plotting the same points again builds none.
+    const DescribedState state{m_axesDrawn, m_gridDrawn, m_view.TickX, m_view.TickY, m_dots.size()};
+    if (m_described && *m_described == state)
+        return;
+    m_described = state;
     const QString drawn = QStringLiteral("あり");
     const QString none = QStringLiteral("なし");
     const QString spacing = m_view.TickX == m_view.TickY

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -98,7 +99,7 @@ private:
     void BuildPerTickRow(QWidget* client);
     void BuildMenu();
     void SetTabOrder();
-    /// Point labels 1..100 as copies of the origin label.
+    /// Point labels 1..100 as copies of the origin label as it is at load.
     void LoadPointLabels();
     /// Sets the visibility of the labels of rows 0..LastRow (rows with a label only).
     void ShowPointLabels(bool visible);
@@ -138,6 +139,16 @@ private:
     bool m_axesDrawn = false;
     bool m_gridDrawn = false;
     std::set<std::pair<float, float>> m_dots;
+    /// What the paper's description was last built from.
+    struct DescribedState {
+        bool axes;
+        bool grid;
+        std::int16_t tickX;
+        std::int16_t tickY;
+        std::size_t dots;
+        bool operator==(const DescribedState&) const = default;
+    };
+    std::optional<DescribedState> m_described;
     QPointer<QWidget> m_form3;
 };
 

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QLayout>
 #include <QLibraryInfo>
 #include <QMainWindow>
@@ -19,6 +21,8 @@
 
 #include <cstdio>
 #include <memory>
+
+#include <array>
 
 namespace vantile {
 
@@ -59,10 +63,20 @@ QFont JapaneseFont(double pointSize, bool bold)
 
 QIcon AppIcon()
 {
+    // Decoded once, and as PNG without asking every image plugin; every window shows the
+    // same pixels. Images, unlike pixmaps, may outlive the application object.
+    static const std::array<QImage, 3> images = [] {
+        std::array<QImage, 3> decoded;
+        const char* const files[] = {":/vantile/icons/vantile-16.png",
+                                     ":/vantile/icons/vantile-32.png",
+                                     ":/vantile/icons/vantile-128.png"};
+        for (std::size_t i = 0; i < decoded.size(); ++i)
+            decoded[i] = QImageReader(QString::fromLatin1(files[i]), "png").read();
+        return decoded;
+    }();
     QIcon icon;
-    icon.addFile(QStringLiteral(":/vantile/icons/vantile-16.png"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/vantile/icons/vantile-32.png"), QSize(32, 32));
-    icon.addFile(QStringLiteral(":/vantile/icons/vantile-128.png"), QSize(128, 128));
+    for (const QImage& image : images)
+        icon.addPixmap(QPixmap::fromImage(image));
     return icon;
 }
 

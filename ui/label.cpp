@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPointer>
 
 namespace vantile {
 
@@ -17,8 +18,12 @@ Label::Label(QWidget* parent, int index)
 
 void Label::SetCaption(const QString& caption)
 {
-    setText(caption);
-    setAccessibleName(caption);
+    // The same caption again changes nothing; a name event for it would only make
+    // assistive tools announce the label again.
+    if (caption != text())
+        setText(caption);
+    if (caption != accessibleName())
+        setAccessibleName(caption);
     FitToCaption();
 }
 
@@ -86,57 +91,152 @@ void Label::FitToCaption()
         setWordWrap(true);
 }
 
+// What a copy takes from member 0, taken once so that copies made later match those
+// made at the same moment.
+struct LabelArray::Model {
+    QPointer<QWidget> parent;
+    QFont font;
+    QPalette palette;
+    bool autoFill = false;
+    QColor backColor;
+    Qt::Alignment alignment;
+    bool wordWrap = false;
+    int frameStyle = 0;
+    int margin = 0;
+    int indent = -1;
+    QMargins contentsMargins;
+    Qt::TextFormat textFormat = Qt::PlainText;
+    QString caption;
+    bool autoSize = false;
+    QRect geometry;
+    QString objectName;
+
+    explicit Model(const Label* model)
+        : parent(model->parentWidget()), font(model->font()), palette(model->palette()),
+          autoFill(model->autoFillBackground()), backColor(model->BackColor()),
+          alignment(model->alignment()), wordWrap(model->wordWrap()),
+          frameStyle(model->frameStyle()), margin(model->margin()), indent(model->indent()),
+          contentsMargins(model->contentsMargins()), textFormat(model->textFormat()),
+          caption(model->text()), autoSize(model->AutoSize()), geometry(model->geometry()),
+          objectName(model->objectName())
+    {
+    }
+};
+
 LabelArray::LabelArray(Label* member0, QObject* parent)
     : QObject(parent)
 {
     m_members.append(member0);
+    m_later.append(false);
     Connect(member0);
 }
 
-Label* LabelArray::Member(int index) const
+LabelArray::~LabelArray() = default;
+
+Label* LabelArray::Created(int index) const
 {
     if (index < 0 || index >= m_members.size())
         return nullptr;
     return m_members[index];
 }
 
+Label* LabelArray::Member(int index) const
+{
+    if (index < 0 || index >= m_members.size())
+        return nullptr;
+    if (m_later[index]) {
+        m_later[index] = false;
+        m_members[index] = Create(index, *m_laterModel);
+    }
+    return m_members[index];
+}
+
 Label* LabelArray::Load(int index)
 {
     Label* model = Member(0);
-    if (index <= 0 || !model || Member(index))
+    if (index <= 0 || !model || (index < m_members.size() && (m_members[index] || m_later[index])))
         return nullptr;
-    auto* label = new Label(model->parentWidget(), index);
-    label->setFont(model->font());
-    label->setPalette(model->palette());
-    label->setAutoFillBackground(model->autoFillBackground());
-    if (model->BackColor().isValid())
-        label->SetBackColor(model->BackColor());
-    label->setAlignment(model->alignment());
-    label->setWordWrap(model->wordWrap());
-    label->setFrameStyle(model->frameStyle());
-    label->setMargin(model->margin());
-    label->setIndent(model->indent());
-    label->setContentsMargins(model->contentsMargins());
-    label->setTextFormat(model->textFormat());
-    label->SetCaption(model->text());
-    label->SetAutoSize(model->AutoSize());
-    label->setGeometry(model->geometry());
-    label->setObjectName(model->objectName());
-    label->hide();
-    if (index >= m_members.size())
+    if (index >= m_members.size()) {
         m_members.resize(index + 1, nullptr);
-    m_members[index] = label;
+        m_later.resize(index + 1, false);
+    }
+    m_members[index] = Create(index, Model(model));
+    return m_members[index];
+}
+
+void LabelArray::LoadLater(int first, int last)
+{
+    const Label* model = Created(0);
+    if (!model || first <= 0)
+        return;
+    m_laterModel = std::make_unique<Model>(model);
+    if (last >= m_members.size()) {
+        m_members.resize(last + 1, nullptr);
+        m_later.resize(last + 1, false);
+    }
+    for (int index = first; index <= last; ++index) {
+        if (!m_members[index])
+            m_later[index] = true;
+    }
+}
+
+Label* LabelArray::Create(int index, const Model& model) const
+{
+    if (!model.parent)
+        return nullptr;
+    auto* label = new Label(model.parent, index);
+    label->setFont(model.font);
+    label->setPalette(model.palette);
+    label->setAutoFillBackground(model.autoFill);
+    if (model.backColor.isValid())
+        label->SetBackColor(model.backColor);
+    label->setAlignment(model.alignment);
+    label->setWordWrap(model.wordWrap);
+    label->setFrameStyle(model.frameStyle);
+    label->setMargin(model.margin);
+    label->setIndent(model.indent);
+    label->setContentsMargins(model.contentsMargins);
+    label->setTextFormat(model.textFormat);
+    label->SetCaption(model.caption);
+    label->SetAutoSize(model.autoSize);
+    label->setGeometry(model.geometry);
+    label->setObjectName(model.objectName);
+    label->hide();
+    // A new widget lies on top of its siblings. Members made at one time lie in index order
+    // right above member 0, so a late one goes under the next member made before it, or else
+    // right above the member below it.
+    Label* above = nullptr;
+    for (int j = index + 1; j < m_members.size() && !above; ++j)
+        above = m_members[j];
+    if (!above) {
+        const Label* below = nullptr;
+        for (int j = index - 1; j >= 0 && !below; --j)
+            below = m_members[j];
+        if (below && below->parentWidget() == model.parent) {
+            const QObjectList& siblings = model.parent->children();
+            for (qsizetype i = siblings.indexOf(below) + 1; i < siblings.size(); ++i) {
+                auto* widget = qobject_cast<QWidget*>(siblings[i]);
+                if (widget && widget != label && !widget->isWindow()) {
+                    label->stackUnder(widget);
+                    break;
+                }
+            }
+        }
+    } else if (above->parentWidget() == model.parent) {
+        label->stackUnder(above);
+    }
     Connect(label);
     return label;
 }
 
-void LabelArray::Connect(Label* member)
+void LabelArray::Connect(Label* member) const
 {
     if (!member)
         return;
-    connect(member, &Label::MouseMove, this, &LabelArray::MouseMove);
+    auto* self = const_cast<LabelArray*>(this);
+    connect(member, &Label::MouseMove, self, &LabelArray::MouseMove);
     // A member deleted with its window must not be handed out afterwards.
-    connect(member, &QObject::destroyed, this, [this, member] {
+    connect(member, &QObject::destroyed, self, [this, member] {
         for (auto& slot : m_members) {
             if (slot == member)
                 slot = nullptr;

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QVector>
 
+#include <memory>
+
 namespace vantile {
 
 /// A caption on a window or on the paper, placed in twips. A self-sizing label
@@ -51,22 +53,35 @@ class LabelArray : public QObject {
     Q_OBJECT
 public:
     explicit LabelArray(Label* member0, QObject* parent = nullptr);
+    ~LabelArray() override;
 
-    /// The member, or nullptr when that index is not loaded.
+    /// The member, or nullptr when that index is not loaded. A member loaded for later
+    /// is created here, on first use.
     Label* Member(int index) const;
+    /// The member only if it exists as a widget already; never creates one.
+    Label* Created(int index) const;
     int Count() const { return m_members.size(); }
     /// Creates member index as a copy of member 0: invisible, at its place, with its
     /// size, colours, font, sizing and caption. Returns nullptr if already loaded.
     Label* Load(int index);
+    /// Loads members first..last as copies of member 0 as it is now, each created on
+    /// first use, in the stacking place it would have had if created now.
+    void LoadLater(int first, int last);
 
 Q_SIGNALS:
     void MouseMove(int index, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift,
                    float x, float y);
 
 private:
-    void Connect(Label* member);
+    struct Model;
+    Label* Create(int index, const Model& model) const;
+    void Connect(Label* member) const;
 
-    QVector<Label*> m_members;
+    // Members loaded for later are created from a const accessor; they are part of the
+    // array's value from the moment they are loaded.
+    mutable QVector<Label*> m_members;
+    mutable QVector<bool> m_later;
+    std::unique_ptr<Model> m_laterModel;
 };
 
 } // namespace vantile

@@ -86,6 +86,7 @@ void Paper::Clear()
     EnsureImage();
     m_image.fill(Qt::white);
     update();
+    m_dirty = rect();
 }
 
 void Paper::SetPenWidth(int pixels)
@@ -103,8 +104,12 @@ bool Paper::Line(QPointF fromTwips, QPointF toTwips)
     const bool straight = TwipsToPixels(fromTwips.x()) == TwipsToPixels(toTwips.x()) ||
                           TwipsToPixels(fromTwips.y()) == TwipsToPixels(toTwips.y());
     if (straight) {
-        Fill(rect);
-    } else {
+        // An update that would change no pixel is not requested.
+        if (Fill(rect))
+            UpdateDevice(rect);
+        return true;
+    }
+    {
         // Slanted lines are not snapped; they are drawn without antialiasing so no grey fringe.
         // Aliased painting fills the pixels whose centres the pen covers; shifting the centre
         // line keeps the ends on the same squares the snapping rule gives a dot.
@@ -129,8 +134,11 @@ bool Paper::Dot(QPointF atTwips)
     const qreal dpr = m_image.devicePixelRatio();
     const QRect rect = DeviceRect(atTwips, atTwips, m_penWidth, dpr);
     if (m_penWidth <= 3) {
-        Fill(rect);
-    } else {
+        if (Fill(rect))
+            UpdateDevice(rect);
+        return true;
+    }
+    {
         DevicePainter painter(m_image);
         painter->setPen(Qt::NoPen);
         painter->setBrush(Qt::black);
@@ -163,6 +171,8 @@ QColor Paper::PixelAt(QPointF twips) const
 
 void Paper::paintEvent(QPaintEvent* event)
 {
+    // Whatever was requested is painted now; the next request starts a new rectangle.
+    m_dirty = QRect();
     EnsureImage();
     QPainter painter(this);
     const QRect inner = InnerRect();
@@ -253,13 +263,29 @@ QPointF Paper::ToDevice(QPointF twips) const
     return QPointF(DevicePosition(twips.x(), dpr), DevicePosition(twips.y(), dpr));
 }
 
-void Paper::Fill(const QRect& deviceRect)
+bool Paper::Fill(const QRect& deviceRect)
 {
     const QRect clipped = deviceRect & m_image.rect();
     if (clipped.isEmpty())
-        return;
-    DevicePainter painter(m_image);
-    painter->fillRect(clipped, Qt::black);
+        return false;
+    // Written straight into the image: a painter per thin rectangle costs far more than
+    // the pixels, and hands each fill to worker threads in pieces.
+    constexpr QRgb black = 0xff000000;
+    const int left = clipped.left();
+    const int right = clipped.right();
+    const qsizetype stride = m_image.bytesPerLine();
+    // Rows are addressed from one pointer: every scanLine() call would detach again, and a
+    // detach of an image the backing store has seen runs Qt's cache hooks.
+    uchar* const bits = m_image.bits();
+    QRgb changed = 0;
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+        for (int x = left; x <= right; ++x) {
+            changed |= row[x] ^ black;
+            row[x] = black;
+        }
+    }
+    return changed != 0;
 }
 
 void Paper::UpdateDevice(const QRect& deviceRect)
@@ -272,7 +298,13 @@ void Paper::UpdateDevice(const QRect& deviceRect)
                                static_cast<int>(std::floor(clipped.top() / dpr))),
                         QPoint(static_cast<int>(std::ceil((clipped.right() + 1) / dpr)),
                                static_cast<int>(std::ceil((clipped.bottom() + 1) / dpr))));
-    update(logical.translated(FramePixels, FramePixels));
+    const QRect widgetRect = logical.translated(FramePixels, FramePixels);
+    // One growing rectangle: a region of a hundred thin strips costs more to keep and to
+    // paint than the one rectangle around them, and the pixels copied are the same.
+    if (m_dirty.contains(widgetRect))
+        return;
+    m_dirty |= widgetRect;
+    update(m_dirty);
 }
 
 } // namespace vantile

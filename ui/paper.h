@@ -67,7 +67,8 @@ protected:
 private:
     void EnsureImage();
     QPointF ToDevice(QPointF twips) const;
-    void Fill(const QRect& deviceRect);
+    /// Blackens a rectangle of image pixels; true if any pixel changed.
+    bool Fill(const QRect& deviceRect);
     void UpdateDevice(const QRect& deviceRect);
     QRect InnerRect() const;
     bool InDrawingArea(QPointF position) const;
@@ -75,6 +76,8 @@ private:
     QImage m_image;
     int m_penWidth = 1;
     bool m_pressedInside = false;
+    /// What was handed to update() since the last paint, in widget pixels.
+    QRect m_dirty;
 };
 
 } // namespace vantile

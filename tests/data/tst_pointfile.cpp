@@ -374,6 +374,31 @@ private Q_SLOTS:
         QCOMPARE(dir().entryList(QDir::Files | QDir::Hidden), QStringList{"point.kq"});
     }
 
+    // The converters are kept between calls; one that refused a text or bytes must not
+    // carry anything of them into the next call, in either direction.
+    void cp932AfterARefusal_data()
+    {
+        QTest::addColumn<QString>("refusedText");
+        QTest::addColumn<QByteArray>("refusedBytes");
+        QTest::newRow("emoji, then a cut lead byte") << U("😀") << QByteArray("A\x93");
+        QTest::newRow("a character without a code, then a bad trail byte")
+            << U("点\u00E9") << QByteArray("\x81\x20");
+        QTest::newRow("a lone surrogate, then a lone lead byte") << QString(QChar(0xD800)) << QByteArray("\x93");
+    }
+
+    void cp932AfterARefusal()
+    {
+        QFETCH(QString, refusedText);
+        QFETCH(QByteArray, refusedBytes);
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(EncodeCp932(refusedText), std::nullopt);
+            QCOMPARE(EncodeCp932(U("点A")), std::optional<QByteArray>("\x93\x5F" "A"));
+            QCOMPARE(DecodeCp932(refusedBytes), std::nullopt);
+            QCOMPARE(DecodeCp932("\x93\x5F" "A"), std::optional<QString>(U("点A")));
+            QCOMPARE(DecodeCp932("\x5F" "A"), std::optional<QString>(U("_A")));
+        }
+    }
+
     // Input methods on Linux give the JIS forms; they are saved as the code page 932 bytes
     // of the same character, and read back in code page 932's form.
     void jisFormsSaved_data()

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void showHideAfterClear();
     void popup();
     void popupBeforeAnyPaperMove();
+    void pointLabelsMadeLateMatchLoad();
 
     void perTickLostFocus_data();
     void perTickLostFocus();
@@ -664,6 +665,63 @@ void TestForm1::popupBeforeAnyPaperMove()
     QVERIFY(Form().Popuplabel()->isVisible());
     QCOMPARE(Form().Popuplabel()->pos(), Form1::PaperPixels(0, 0));
     QCOMPARE(Form().Popuplabel()->Caption(), QStringLiteral("原点"));
+}
+
+// Point labels are made when first used; one made after the origin label moved, got its
+// caption and the popup was raised must still be the copy the load step would have made.
+void TestForm1::pointLabelsMadeLateMatchLoad()
+{
+    PointTable otherTable;
+    const Form1 fresh(otherTable);
+    const QRect atLoad = fresh.PointLabel(0)->geometry();
+
+    QTest::mouseClick(Form().Command1(), Qt::LeftButton); // recaptions and moves the origin
+    SendPointer(Paper1(), QEvent::MouseMove, Form().PointLabel(0)->geometry().center());
+    QVERIFY(Form().Popuplabel()->isVisible()); // raised above every label so far
+    SendPointer(Paper1(), QEvent::MouseMove, Form1::PaperPixels(5800, 5800));
+
+    QVERIFY(m_table->SetRow(0, {QStringLiteral("A"), 1.5, -2.f}));
+    QVERIFY(m_table->SetRow(1, {QStringLiteral("点B"), -1.0, 1.f}));
+    QVERIFY(m_table->SetLastRow(1));
+    Label* untouched = Form().PointLabel(50); // made here, before the plotted ones
+    QTest::mouseClick(Form().Command5(), Qt::LeftButton);
+    QTest::mouseClick(Form().Option1(), Qt::LeftButton);
+
+    QVERIFY(untouched->isHidden());
+    QCOMPARE(untouched->geometry(), atLoad);
+    QCOMPARE(untouched->Caption(), QString());
+    QCOMPARE(untouched->font(), fresh.PointLabel(0)->font());
+    QCOMPARE(untouched->BackColor(), QColor(255, 255, 255));
+    for (int k = 1; k <= 2; ++k) {
+        Label* label = Form().PointLabel(k);
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->Index(), k);
+        QCOMPARE(label->accessibleName(), label->Caption());
+        QCOMPARE(label->size(), label->sizeHint());
+    }
+    QCOMPARE(Form().PointLabel(2)->Caption(), QStringLiteral("点B"));
+    QCOMPARE(LabelPos(1), Form1::PaperPixels(3350 - 130, 3200 + 50));
+
+    // Stacking as if all were made at load: origin, members in index order, popup on top.
+    QList<QWidget*> order;
+    for (QObject* child : Paper1()->children()) {
+        if (auto* widget = qobject_cast<QWidget*>(child))
+            order.append(widget);
+    }
+    const QList<QWidget*> expected = {Form().PointLabel(0), Form().PointLabel(1),
+                                      Form().PointLabel(2), Form().PointLabel(50),
+                                      Form().Popuplabel()};
+    QCOMPARE(order, expected);
+
+    // Hover works on a label made late, and the popup shows above it.
+    Label* label = Form().PointLabel(1);
+    const QPoint bare = label->geometry().topLeft() + QPoint(4, -3); // just above label 1
+    QCOMPARE(Paper1()->childAt(bare), nullptr);
+    SendPointer(Paper1(), QEvent::MouseMove, bare);
+    SendPointer(Paper1(), QEvent::MouseMove, label->geometry().center());
+    QCOMPARE(Form().Popuplabel()->Caption(), QStringLiteral("（ 1.5 , -2 ）"));
+    QVERIFY(Form().Popuplabel()->geometry().intersects(label->geometry()));
+    QCOMPARE(Paper1()->childAt(Form().Popuplabel()->geometry().center()), Form().Popuplabel());
 }
 
 void TestForm1::perTickLostFocus_data()

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void paperRefusesPositions_data();
     void paperRefusesPositions();
     void paperPaintCopiesImageInsideFrame();
+    void paperRequestsWhatChanged();
     void paperClearKeepsLabels();
     void paperKeepsDrawingOnResize();
     void paperOuterSize();
@@ -107,6 +109,7 @@ private Q_SLOTS:
     void labelSizing_data();
     void labelSizing();
     void labelArrayCopiesMemberZero();
+    void labelArrayLoadsLater();
 
     void focusRealMove();
     void focusIgnoresMenus();
@@ -312,6 +315,74 @@ void TestUi::paperPaintCopiesImageInsideFrame()
     QCOMPARE(inside, f.paper->Image().convertToFormat(QImage::Format_RGB32));
     // The frame is drawn around it, not over it.
     QVERIFY((shot.pixel(0, 0) & 0xFFFFFF) != 0xFFFFFF);
+}
+
+namespace {
+
+// Records the rectangles the paper is asked to repaint.
+class WatchedPaper : public Paper {
+public:
+    using Paper::Paper;
+    QRegion painted;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        painted += event->region();
+        Paper::paintEvent(event);
+    }
+};
+
+} // namespace
+
+void TestUi::paperRequestsWhatChanged()
+{
+    QWidget window;
+    window.resize(240, 200);
+    auto* paper = new WatchedPaper(&window);
+    PlaceTwips(paper, 0, 0, 3000, 2250);
+    QVERIFY(Activate(&window));
+    QTest::qWait(20);
+    const QPoint frame(Paper::FramePixels, Paper::FramePixels);
+    const auto drawnAt = [&](QPointF twips) {
+        return QRect(QPoint(TwipsToPixels(twips.x()), TwipsToPixels(twips.y())) + frame,
+                     QSize(1, 1));
+    };
+
+    // Each line drawn after a repaint is repainted in turn.
+    paper->SetPenWidth(1);
+    for (const double y : {300.0, 1500.0, 600.0}) {
+        paper->painted = QRegion();
+        const QImage before = paper->Image();
+        QVERIFY(paper->Line(QPointF(150, y), QPointF(2700, y)));
+        QTRY_VERIFY(paper->painted.contains(drawnAt(QPointF(1500, y))));
+        QVERIFY(paper->painted.contains(drawnAt(QPointF(150, y))));
+        QVERIFY(paper->painted.contains(drawnAt(QPointF(2700, y))));
+        // A copy taken before keeps what it had.
+        QCOMPARE(before.pixelColor(TwipsToPixels(1500) * paper->devicePixelRatioF(),
+                                   TwipsToPixels(y) * paper->devicePixelRatioF()),
+                 QColor(Qt::white));
+        QCOMPARE(paper->PixelAt(QPointF(1500, y)), QColor(Qt::black));
+    }
+    // Two lines before one repaint are both repainted.
+    paper->painted = QRegion();
+    QVERIFY(paper->Line(QPointF(450, 150), QPointF(450, 2000)));
+    QVERIFY(paper->Dot(QPointF(2400, 1800)));
+    QTRY_VERIFY(paper->painted.contains(drawnAt(QPointF(2400, 1800))));
+    QVERIFY(paper->painted.contains(drawnAt(QPointF(450, 1000))));
+
+    // Drawing what is there already changes no pixel and asks for no repaint.
+    paper->painted = QRegion();
+    QVERIFY(paper->Line(QPointF(150, 300), QPointF(2700, 300)));
+    QVERIFY(paper->Dot(QPointF(2400, 1800)));
+    QTest::qWait(50);
+    QVERIFY(paper->painted.isEmpty());
+    // After a clear, the same line is drawn and repainted again.
+    paper->Clear();
+    QTRY_VERIFY(!paper->painted.isEmpty());
+    paper->painted = QRegion();
+    QVERIFY(paper->Line(QPointF(150, 300), QPointF(2700, 300)));
+    QTRY_VERIFY(paper->painted.contains(drawnAt(QPointF(1500, 300))));
 }
 
 void TestUi::paperClearKeepsLabels()
@@ -547,6 +618,75 @@ void TestUi::labelArrayCopiesMemberZero()
     QCOMPARE(moves[0][0].toInt(), 3);
     QCOMPARE(moves[0][3].toFloat(), 30.0f);
     QCOMPARE(moves[0][4].toFloat(), 15.0f);
+}
+
+void TestUi::labelArrayLoadsLater()
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto* paper = new Paper(&window);
+    paper->setGeometry(0, 0, 300, 200);
+    auto* model = new Label(paper, 0);
+    model->setFont(JapaneseFont(9.75, true));
+    model->SetBackColor(QColor(0xFF, 0xFF, 0xC0));
+    model->SetAutoSize(true);
+    model->SetCaption(QStringLiteral("点0"));
+    model->move(40, 30);
+    auto* above = new Label(paper); // a sibling over the array, as the popup once raised
+    LabelArray array(model);
+    array.LoadLater(1, 4);
+    const QRect modelThen = model->geometry();
+    const QFont fontThen = model->font();
+    QCOMPARE(array.Count(), 5);
+    QCOMPARE(array.Created(2), nullptr);
+    QCOMPARE(array.Load(2), nullptr); // loaded already, if not made yet
+    QCOMPARE(array.Member(5), nullptr);
+
+    // Member 0 changes afterwards; copies made later still take it as it was.
+    model->SetCaption(QStringLiteral("ずっと長い名前"));
+    model->move(90, 90);
+    model->setFont(JapaneseFont(18, false));
+    QSignalSpy moves(&array, &LabelArray::MouseMove);
+    Label* third = array.Member(3);
+    Label* first = array.Member(1);
+    QVERIFY(third && first);
+    QCOMPARE(array.Created(3), third);
+    QCOMPARE(array.Member(3), third);
+    for (Label* copy : {first, third}) {
+        QCOMPARE(copy->geometry(), modelThen);
+        QCOMPARE(copy->font(), fontThen);
+        QCOMPARE(copy->Caption(), QStringLiteral("点0"));
+        QCOMPARE(copy->accessibleName(), QStringLiteral("点0"));
+        QCOMPARE(copy->BackColor(), QColor(0xFF, 0xFF, 0xC0));
+        QVERIFY(copy->AutoSize());
+        QVERIFY(copy->isHidden());
+        QCOMPARE(copy->parentWidget(), paper);
+    }
+    QCOMPARE(third->Index(), 3);
+    // Stacked as if made at once, in index order right above member 0.
+    const auto stacking = [paper] {
+        QList<QWidget*> order;
+        for (QObject* child : paper->children()) {
+            if (auto* widget = qobject_cast<QWidget*>(child))
+                order.append(widget);
+        }
+        return order;
+    };
+    QCOMPARE(stacking(), (QList<QWidget*>{model, first, third, above}));
+    Label* second = array.Member(2);
+    QCOMPARE(stacking(), (QList<QWidget*>{model, first, second, third, above}));
+
+    third->MoveTwips(1500, 1500);
+    third->show();
+    QVERIFY(Activate(&window));
+    QTest::mouseMove(paper, third->geometry().center());
+    QTRY_COMPARE(moves.count(), 1);
+    QCOMPARE(moves[0][0].toInt(), 3);
+
+    // A member not yet made dies with its surface: it is never made afterwards.
+    delete paper;
+    QCOMPARE(array.Member(4), nullptr);
+    QCOMPARE(array.Member(3), nullptr);
 }
 
 namespace {

@@ -1,0 +1,152 @@
+// The whole process, from exec to its window on the screen of a private X server, against
+// the floor program in bench/floor. Skipped where Xvfb is missing.
+
+#if defined(VANTILE_BENCH_WIDGETS) && defined(VANTILE_FIRST_PAINT)
+
+#include <benchmark/benchmark.h>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A private X server for the life of the benchmark program, ended by its id at exit.
+class PrivateServer {
+public:
+    static PrivateServer& Get()
+    {
+        static PrivateServer server;
+        return server;
+    }
+    ~PrivateServer() { Stop(); }
+
+    bool Ok() const { return m_connection != nullptr; }
+    const std::string& Display() const { return m_display; }
+    xcb_connection_t* Connection() const { return m_connection; }
+    xcb_window_t Root() const { return m_root; }
+
+private:
+    PrivateServer()
+    {
+        if (access("/usr/bin/Xvfb", X_OK) != 0)
+            return;
+        for (int number = 90; number < 140 && !m_connection; ++number) {
+            char lock[32];
+            std::snprintf(lock, sizeof lock, "/tmp/.X%d-lock", number);
+            struct stat info;
+            if (stat(lock, &info) == 0)
+                continue;
+            char display[16];
+            std::snprintf(display, sizeof display, ":%d", number);
+            m_display = display;
+            m_pid = fork();
+            if (m_pid == 0) {
+                execl("/usr/bin/Xvfb", "Xvfb", m_display.c_str(), "-screen", "0", "1280x1024x24",
+                      "-nolisten", "tcp", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            for (int wait = 0; wait < 100 && !m_connection; ++wait) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                xcb_connection_t* connection = xcb_connect(m_display.c_str(), nullptr);
+                if (xcb_connection_has_error(connection)) {
+                    xcb_disconnect(connection);
+                    int status = 0;
+                    if (waitpid(m_pid, &status, WNOHANG) == m_pid) { // display taken meanwhile
+                        m_pid = -1;
+                        break;
+                    }
+                    continue;
+                }
+                m_connection = connection;
+            }
+            if (!m_connection)
+                Stop();
+        }
+        if (!m_connection)
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+    }
+
+    void Stop()
+    {
+        if (m_connection)
+            xcb_disconnect(m_connection);
+        m_connection = nullptr;
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = -1;
+    }
+
+    std::string m_display;
+    pid_t m_pid = -1;
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = 0;
+};
+
+// Seconds from exec until the program maps a top-level window; negative on failure.
+double TimeToWindow(const char* program)
+{
+    PrivateServer& server = PrivateServer::Get();
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("DISPLAY", server.Display().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        setenv("NO_AT_BRIDGE", "1", 1);
+        execl(program, program, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    double seconds = -1.0;
+    while (xcb_generic_event_t* event = xcb_wait_for_event(server.Connection())) {
+        const bool mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY
+            && !reinterpret_cast<xcb_map_notify_event_t*>(event)->override_redirect;
+        free(event);
+        if (mapped) {
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            break;
+        }
+    }
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+    return seconds;
+}
+
+void FirstPaint(benchmark::State& state, const char* program)
+{
+    if (!PrivateServer::Get().Ok()) {
+        state.SkipWithError("no Xvfb");
+        return;
+    }
+    for (auto _ : state) {
+        const double seconds = TimeToWindow(program);
+        if (seconds < 0) {
+            state.SkipWithError("the program showed no window");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+void FirstPaintOurs(benchmark::State& state) { FirstPaint(state, VANTILE_PROGRAM); }
+void FirstPaintBaseline(benchmark::State& state) { FirstPaint(state, VANTILE_FIRST_PAINT_FLOOR); }
+
+} // namespace
+
+BENCHMARK(FirstPaintOurs)->Name("FirstPaint/ours")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstPaintBaseline)->Name("FirstPaint/baseline")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+#endif

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "data/numbertext.h"
+
+#include <optional>
+#include <string_view>
+
+namespace vantile::reference {
+
+/// The reader and the writer of number texts as they were, for comparison.
+std::optional<double> ParseLeadingNumber(QStringView text);
+QString NumberText(const TaggedNumber& value);
+std::optional<double> ConvertDecimal(std::string_view ascii);
+
+} // namespace vantile::reference

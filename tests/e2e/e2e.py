@@ -291,31 +291,7 @@ def main():
     except Failure as error:
         report("setup", "FAIL", str(error))
         return 1
-    failed = None
-    try:
-        for name, step in STEPS:
-            if failed:
-                report(name, "SKIP", f"after {failed} failed")
-                continue
-            try:
-                step(session)
-                report(name, "PASS")
-            except Failure as error:
-                failed = name
-                report(name, "FAIL", str(error))
-            except Exception as error:  # a broken harness step fails the test, not crashes it
-                failed = name
-                report(name, "FAIL", f"{type(error).__name__}: {error}")
-        if failed:
-            session.workspace.print_logs()
-    finally:
-        session.close()
-        xdesk.kill_all()
-    left = xdesk.end_leftovers()
-    if left:
-        report("no processes left behind", "FAIL", ", ".join(left))
-        return 1
-    return 1 if failed else 0
+    return xdesk.run_steps(session, STEPS)
 
 
 if __name__ == "__main__":

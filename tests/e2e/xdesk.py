@@ -255,6 +255,38 @@ def run_cases(cases, on_failure=None):
     return 1 if failed else 0
 
 
+def run_steps(session, steps, on_failure=None):
+    """Runs (name, step) pairs on one session in order, one line each, and skips the rest
+    after the first failure; then ends the session and every process. Returns the exit status.
+    """
+    failed = None
+    try:
+        for name, step in steps:
+            if failed:
+                report(name, "SKIP", f"after {failed} failed")
+                continue
+            started = time.monotonic()
+            try:
+                step(session)
+                report(name, "PASS", f"{time.monotonic() - started:.1f} s")
+            except Exception as error:  # a broken harness step fails the test, not crashes it
+                failed = name
+                text = str(error) if isinstance(error, Failure) else f"{type(error).__name__}: {error}"
+                report(name, "FAIL", text)
+                if on_failure:
+                    on_failure()
+        if failed:
+            session.workspace.print_logs()
+    finally:
+        session.close()
+        _kill_all()
+    left = end_leftovers()
+    if left:
+        report("no processes left behind", "FAIL", ", ".join(left))
+        return 1
+    return 1 if failed else 0
+
+
 class Workspace:
     """A scratch folder for one test: program folders and logs, removed at the end."""
 

@@ -19,7 +19,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QRadioButton>
 
 namespace vantile {
 
@@ -317,14 +316,10 @@ void Form1::BuildCommands(QWidget* client)
     m_label1 = MakeNamedLabel(client, QStringLiteral("Label1"), QStringLiteral("点の名前"), 6480, 5160,
                          735, 255, HeadingGrey);
     m_optionGroup = new QButtonGroup(this);
-    OptionButton* option1 =
-        MakeOption(client, m_optionGroup, QStringLiteral("表示"), 6720, 5520, 735, 255);
-    option1->setObjectName(QStringLiteral("Option1"));
-    OptionButton* option2 =
-        MakeOption(client, m_optionGroup, QStringLiteral("消去"), 6720, 5880, 735, 255);
-    option2->setObjectName(QStringLiteral("Option2"));
-    m_option1 = option1;
-    m_option2 = option2;
+    m_option1 = MakeOption(client, m_optionGroup, QStringLiteral("表示"), 6720, 5520, 735, 255);
+    m_option1->setObjectName(QStringLiteral("Option1"));
+    m_option2 = MakeOption(client, m_optionGroup, QStringLiteral("消去"), 6720, 5880, 735, 255);
+    m_option2->setObjectName(QStringLiteral("Option2"));
     m_option2->setChecked(true);
     // Tab enters the group at its selected button; Qt keeps that up once a button had focus.
     m_option1->setFocusPolicy(Qt::FocusPolicy(m_option1->focusPolicy() & ~Qt::TabFocus));
@@ -335,8 +330,8 @@ void Form1::BuildCommands(QWidget* client)
     connect(m_command4, &QPushButton::clicked, this, &Form1::Command4_Click);
     connect(m_command5, &QPushButton::clicked, this, &Form1::Command5_Click);
     // Mouse, keyboard and assistive technology alike: one Click per choice.
-    connect(option1, &OptionButton::Click, this, &Form1::Option1_Click);
-    connect(option2, &OptionButton::Click, this, &Form1::Option2_Click);
+    connect(m_option1, &OptionButton::Click, this, &Form1::Option1_Click);
+    connect(m_option2, &OptionButton::Click, this, &Form1::Option2_Click);
 }
 
 void Form1::BuildPerTickRow(QWidget* client)
@@ -438,9 +433,7 @@ void Form1::DescribePaper()
         QStringLiteral("軸：%1、目盛り：%2、目盛りの間隔：%3 トゥイップ、打った点：%4 個")
             .arg(m_axesDrawn ? drawn : none, m_gridDrawn ? drawn : none, spacing)
             .arg(m_dots.size());
-    // Each change is announced; the zoom step would otherwise announce the same text twice.
-    if (description != m_picture1->accessibleDescription())
-        m_picture1->setAccessibleDescription(description);
+    m_picture1->setAccessibleDescription(description);
 }
 
 } // namespace vantile

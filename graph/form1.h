@@ -14,7 +14,6 @@ class QButtonGroup;
 class QCloseEvent;
 class QMenu;
 class QPushButton;
-class QRadioButton;
 
 namespace vantile {
 
@@ -22,6 +21,7 @@ class FocusTracker;
 class Form2;
 class Label;
 class LabelArray;
+class OptionButton;
 class Paper;
 class PointTable;
 class TextBox;
@@ -55,8 +55,8 @@ public:
     Label* Label4() const { return m_label4; }
     Label* Label5() const { return m_label5; }
     Label* Label6() const { return m_label6; }
-    QRadioButton* Option1() const { return m_option1; }
-    QRadioButton* Option2() const { return m_option2; }
+    OptionButton* Option1() const { return m_option1; }
+    OptionButton* Option2() const { return m_option2; }
     TextBox* Text1() const { return m_text1; }
     TextBox* Text2() const { return m_text2; }
     QMenu* Nemu() const { return m_nemu; }
@@ -122,8 +122,8 @@ private:
     QPushButton* m_command5 = nullptr;
     Label* m_label1 = nullptr;
     QButtonGroup* m_optionGroup = nullptr;
-    QRadioButton* m_option1 = nullptr;
-    QRadioButton* m_option2 = nullptr;
+    OptionButton* m_option1 = nullptr;
+    OptionButton* m_option2 = nullptr;
     Label* m_label3 = nullptr;
     Label* m_label5 = nullptr;
     TextBox* m_text2 = nullptr;

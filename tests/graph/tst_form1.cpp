@@ -8,6 +8,7 @@
 #include "ui/controls.h"
 #include "ui/focustracker.h"
 #include "ui/label.h"
+#include "ui/optionbutton.h"
 #include "ui/paper.h"
 #include "ui/textbox.h"
 #include "ui/twips.h"

@@ -316,12 +316,6 @@ def damaged_file(case, bad_name, bad):
 FAULT_SHIM = None  # the preloadable fault library, from --fault-shim
 
 
-def no_session_bus(case):
-    """Environment for a program that must not reach the desktop's session bus."""
-    return {"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(case.workspace.root,
-                                                                      "no-session-bus")}
-
-
 def entry_state(path):
     """The entry itself, not what it points to: its type and, for a link, its target."""
     st = os.lstat(path)
@@ -375,7 +369,7 @@ def symbolic_link(case):
     os.symlink(os.path.join(outside, "new.kq"), os.path.join(folder, "dangling.kq"))
     before_out = folder_state(outside)
 
-    program = case.start(folder, env=no_session_bus(case))
+    program = case.start(folder)
     _, table = case.table_with_list(program)
     # Under the data name "point": the name is a link to a file elsewhere.
     refused_save(case, program, table)
@@ -401,7 +395,7 @@ def fifo(case):
     path = os.path.join(folder, "a.kq")
     with open(path, "wb") as f:
         f.write(GOOD)
-    program = case.start(folder, env=no_session_bus(case))
+    program = case.start(folder)
     _, table = case.table_with_list(program)
     case.load(program, table, 0)
     rows = park_and_shoot(table, case.display)
@@ -424,7 +418,7 @@ def set_data_name(table, display, text):
 
 def long_name(case):
     folder = case.workspace.folder("long-name")
-    program = case.start(folder, env=no_session_bus(case))
+    program = case.start(folder)
     _, table = case.table_with_list(program)
     longest = "a" * 244  # with ".kq", 247 bytes: the longest name a save takes
     set_data_name(table, case.display, longest)
@@ -455,8 +449,7 @@ def failed_fsync(case):
         with open(os.path.join(folder, "point.kq"), "wb") as f:
             f.write(old)
         log = folder + ".log"
-        env = dict(no_session_bus(case), LD_PRELOAD=FAULT_SHIM, VANTILE_FAULT=fault,
-                   VANTILE_FAULT_LOG=log)
+        env = dict(LD_PRELOAD=FAULT_SHIM, VANTILE_FAULT=fault, VANTILE_FAULT_LOG=log)
         program = case.start(folder, env=env)
         _, table = case.table_with_list(program)
         case.load(program, table, 0)

@@ -362,15 +362,13 @@ class Display:
         for variable in ("WAYLAND_DISPLAY", "XAUTHORITY", "QT_SCALE_FACTOR"):
             self.env.pop(variable, None)
         # No session bus: without an address a program under X autolaunches a bus daemon
-        # that outlives the test. A path that does not exist makes it do without one; a
-        # test that needs a bus starts its own and passes its address to the program.
-        self._no_bus = tempfile.mkdtemp(prefix="vantile-no-bus-")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self._no_bus, "none")
+        # that outlives the test. A path that cannot exist (below a file) makes it do
+        # without one; a test that needs a bus starts its own and passes its address.
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/dev/null/no-session-bus"
         self.width, self.height = width, height
 
     def close(self):
         stop(self.proc)
-        shutil.rmtree(self._no_bus, ignore_errors=True)
 
     # -- xdotool
 

@@ -55,8 +55,8 @@ struct Converters {
     ThreadConverter<QStringDecoder> decoder;
 };
 
-// Qt's thread storage rather than thread_local: that would make the program load the
-// dynamic linker's own library for its TLS calls.
+// Qt's thread storage rather than thread_local, whose __tls_get_addr calls would add the
+// dynamic linker to the program's needed libraries, which the package checks refuse.
 Converters& ThreadConverters()
 {
     static QThreadStorage<Converters*> storage;

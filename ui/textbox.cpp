@@ -5,6 +5,7 @@
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 
 #include <limits>
@@ -71,12 +72,14 @@ QPointer<TextBox> g_composing;
 QPointer<TextBox> g_emptied;
 // A composition already put into its box when the focus moved or a rule ran. ibus commits
 // what the engine still composes when it is reset or loses the focus, and that copy arrives
-// later, in whatever box has the focus by then; it is dropped until a new composition starts
-// or a key reaches a box.
+// later, in whatever box has the focus by then; it is dropped until a new composition starts,
+// a key reaches a box or a new mouse press comes.
 QString g_handled;
 // A commit that matched its box's composition: a flush by Qt itself if the focus leaves next.
 QPointer<TextBox> g_lastCommitBox;
 QString g_lastCommit;
+// The time of the last mouse press seen, to tell a new press from the same one passed on.
+quint64 g_pressTime = 0;
 
 } // namespace
 
@@ -100,7 +103,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonPress: {
+            // A new press ends the wait for a copy of what an earlier flush committed. The
+            // copy of what this press commits comes after it, and the same press passed on
+            // to the parents keeps its time, so that does not end the wait.
+            const quint64 time = static_cast<QMouseEvent*>(event)->timestamp();
+            if (time != std::exchange(g_pressTime, time))
+                g_handled.clear();
+            [[fallthrough]];
+        }
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
             // A commit seen before this press was the user's own, not Qt's at a focus change.

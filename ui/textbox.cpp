@@ -5,6 +5,7 @@
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 
 #include <limits>
@@ -66,53 +67,81 @@ bool IsModifierKey(int key)
            key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
 }
 
-// The box that shows an open composition, and the one whose composition vanished last.
-QPointer<TextBox> g_composing;
-QPointer<TextBox> g_emptied;
-// A composition already put into its box when the focus moved or a rule ran. ibus commits
-// what the engine still composes when it is reset or loses the focus, and that copy arrives
-// later, in whatever box has the focus by then; it is dropped until a new composition starts
-// or a key reaches a box.
-QString g_handled;
-// A commit that matched its box's composition: a flush by Qt itself if the focus leaves next.
-QPointer<TextBox> g_lastCommitBox;
-QString g_lastCommit;
+void ForgetInputMethodCopy()
+{
+    // ibus keeps a copy of the composition, a cancelled one too, and sends it again at the
+    // next commit(); a reset makes it forget.
+    QGuiApplication::inputMethod()->reset();
+}
 
 } // namespace
 
 /// Commits the open composition before a press, a double click or the wheel reaches any
 /// control, and before its window is left or closed: the handlers that follow read the text
-/// as the user sees it.
+/// as the user sees it. It also holds what the boxes share about the compositions.
 class CompositionGuard : public QObject {
 public:
     using QObject::QObject;
 
-    static void Install()
+    /// The application's guard, installed by the first text box.
+    static CompositionGuard* Get()
     {
         static QPointer<CompositionGuard> guard;
         if (!guard && qApp) {
             guard = new CompositionGuard(qApp);
             qApp->installEventFilter(guard);
         }
+        return guard;
     }
+
+    void CommitOpen()
+    {
+        if (m_composing)
+            m_composing->CommitComposition();
+        if (m_emptied && m_emptied != m_composing)
+            m_emptied->CommitComposition();
+    }
+
+    // The box that shows an open composition, and the one whose composition vanished last.
+    QPointer<TextBox> m_composing;
+    QPointer<TextBox> m_emptied;
+    // A composition already put into its box when the focus moved or a rule ran. ibus commits
+    // what the engine still composes when it is reset or loses the focus, and that copy
+    // arrives later, in whatever box has the focus by then; it is dropped until a new
+    // composition starts, a key reaches a box or a new mouse press comes.
+    QString m_handled;
+    // A commit that matched its box's composition: a flush by Qt itself if the focus leaves
+    // next.
+    QPointer<TextBox> m_lastCommitBox;
+    QString m_lastCommit;
+    // The time of the last mouse press seen, to tell a new press from the same one passed on.
+    quint64 m_pressTime = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonPress: {
+            // A new press ends the wait for a copy of what an earlier flush committed. The
+            // copy of what this press commits comes after it, and the same press passed on
+            // to the parents keeps its time, so that does not end the wait.
+            const quint64 time = static_cast<QMouseEvent*>(event)->timestamp();
+            if (time != std::exchange(m_pressTime, time))
+                m_handled.clear();
+            [[fallthrough]];
+        }
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
             // A commit seen before this press was the user's own, not Qt's at a focus change.
-            g_lastCommitBox.clear();
-            if (g_emptied)
-                g_emptied->ConfirmCancel();
-            TextBox::CommitOpenComposition();
+            m_lastCommitBox.clear();
+            if (m_emptied)
+                m_emptied->ConfirmCancel();
+            CommitOpen();
             break;
         case QEvent::WindowDeactivate:
         case QEvent::Close:
-            if (g_composing && g_composing->window() == watched)
-                g_composing->CommitComposition();
+            if (m_composing && m_composing->window() == watched)
+                m_composing->CommitComposition();
             break;
         default:
             break;
@@ -127,7 +156,7 @@ TextBox::TextBox(QWidget* parent, int index)
     // A box holds what it is given: a long name read from a file must not come back cut
     // when the box commits it (the line edit's own limit is 32767 characters).
     setMaxLength(std::numeric_limits<int>::max());
-    CompositionGuard::Install();
+    m_guard = CompositionGuard::Get();
 }
 
 void TextBox::SelectWholeText()
@@ -149,9 +178,9 @@ void TextBox::CommitComposition()
 {
     if (!m_composition.isEmpty()) {
         const QString text = std::exchange(m_composition, QString());
-        if (g_composing == this)
-            g_composing.clear();
-        g_handled = text;
+        if (m_guard->m_composing == this)
+            m_guard->m_composing.clear();
+        m_guard->m_handled = text;
         QInputMethodEvent commit;
         commit.setCommitString(text);
         QLineEdit::inputMethodEvent(&commit);
@@ -163,10 +192,8 @@ void TextBox::CommitComposition()
 
 void TextBox::CommitOpenComposition()
 {
-    if (g_composing)
-        g_composing->CommitComposition();
-    if (g_emptied && g_emptied != g_composing)
-        g_emptied->CommitComposition();
+    if (CompositionGuard* guard = CompositionGuard::Get())
+        guard->CommitOpen();
 }
 
 void TextBox::ConfirmCancel()
@@ -181,14 +208,7 @@ bool TextBox::IsRepeat(const QInputMethodEvent* event) const
     if (commit.isEmpty() || !event->preeditString().isEmpty() || event->replacementLength() != 0 ||
         !m_composition.isEmpty())
         return false;
-    return commit == g_handled || commit == m_cancelled;
-}
-
-void TextBox::ForgetInputMethodCopy()
-{
-    // ibus keeps a copy of the composition, a cancelled one too, and sends it again at the
-    // next commit(); a reset makes it forget.
-    QGuiApplication::inputMethod()->reset();
+    return commit == m_guard->m_handled || commit == m_cancelled;
 }
 
 bool TextBox::event(QEvent* event)
@@ -200,16 +220,16 @@ bool TextBox::event(QEvent* event)
         // in the middle of a composition (Shift+` for 〜) and must leave it alone.
         if (IsModifierKey(static_cast<QKeyEvent*>(event)->key()))
             break;
-        g_handled.clear();
-        g_lastCommitBox.clear();
+        m_guard->m_handled.clear();
+        m_guard->m_lastCommitBox.clear();
         ConfirmCancel();
         CommitOpenComposition();
         break;
     case QEvent::FocusAboutToChange:
         // Qt commits the composition just before the focus leaves; ibus sends it once more.
-        if (g_lastCommitBox == this) {
-            g_handled = g_lastCommit;
-            g_lastCommitBox.clear();
+        if (m_guard->m_lastCommitBox == this) {
+            m_guard->m_handled = m_guard->m_lastCommit;
+            m_guard->m_lastCommitBox.clear();
         }
         break;
     case QEvent::FocusOut:
@@ -232,25 +252,25 @@ void TextBox::inputMethodEvent(QInputMethodEvent* event)
     const QString commit = event->commitString();
     if (!preedit.isEmpty()) {
         // A new composition: what came before is settled.
-        g_handled.clear();
+        m_guard->m_handled.clear();
         m_emptied.clear();
         m_cancelled.clear();
-        g_composing = this;
+        m_guard->m_composing = this;
     } else if (commit.isEmpty() && !m_composition.isEmpty()) {
         m_emptied = m_composition;
-        g_emptied = this;
+        m_guard->m_emptied = this;
     }
     if (!commit.isEmpty()) {
         m_emptied.clear();
         m_cancelled.clear();
         if (commit == m_composition) {
-            g_lastCommitBox = this;
-            g_lastCommit = commit;
+            m_guard->m_lastCommitBox = this;
+            m_guard->m_lastCommit = commit;
         }
     }
     m_composition = preedit;
-    if (preedit.isEmpty() && g_composing == this)
-        g_composing.clear();
+    if (preedit.isEmpty() && m_guard->m_composing == this)
+        m_guard->m_composing.clear();
     QLineEdit::inputMethodEvent(event);
 }
 

@@ -4,6 +4,8 @@
 
 namespace vantile {
 
+class CompositionGuard;
+
 /// A single-line text box, also as a member of a control array.
 /// Key press carries the character code (13 for Enter), key down the key code
 /// (38 Up, 40 Down) and the shift state; both are raised before the box's own
@@ -23,8 +25,6 @@ public:
     /// Raised by FocusTracker when the focus really moved to another control of this window.
     void RaiseLostFocus();
 
-    /// The input method's open composition shown in the box (not yet in text()), or empty.
-    QString Composition() const { return m_composition; }
     /// Puts the open composition into the text, where the user sees it, and has the input
     /// method drop its own copy. Does nothing when nothing is composed or cancelled.
     void CommitComposition();
@@ -48,10 +48,10 @@ private:
     void ConfirmCancel();
     /// Whether a commit only repeats a composition already handled, and must not be inserted.
     bool IsRepeat(const QInputMethodEvent* event) const;
-    void ForgetInputMethodCopy();
 
     int m_index;
-    QString m_composition;
+    CompositionGuard* m_guard; // the application's, which outlives every box
+    QString m_composition; // the open composition shown in the box, not yet in text()
     QString m_emptied;   // a composition that vanished without a commit
     QString m_cancelled; // m_emptied, confirmed by a user action since
 };

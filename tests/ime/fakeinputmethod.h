@@ -2,8 +2,8 @@
 
 // An input method framework as the program meets it, loaded as Qt's platform input context
 // (QT_IM_MODULE=vantilefake) so that Qt itself calls commit(), reset() and setFocusObject()
-// at the moments it does with a real one. The behaviour copies what was seen under Xvfb with
-// mozc 2.28, typing into plain line edits:
+// at the moments it does with a real one. The behaviour copies what was observed under Xvfb
+// with a real engine, typing into plain line edits:
 //
 // Ibus (Qt 6.4's ibus plugin, ibus-daemon with mozc):
 //  - the plugin keeps its own copy of the composition; commit() sends that copy to the focus

@@ -354,6 +354,12 @@ void TestComposition::sequences_data()
         << "pre A きた; flush; replace A きた" << "A=きた; B=";
     QTest::newRow("a commit while a composition is open is never dropped")
         << "pre A きた; flush; pre B に; commit B きた" << "A=きた; B=きた";
+    QTest::newRow("flushed by the program, a later press, then a real commit")
+        << "pre A きた; flush; press; commit B きた" << "A=きた; B=きた";
+    QTest::newRow("flushed by Qt at a focus change, a later press, then a real commit")
+        << "pre A きた; commit A きた; about A; out A; press; commit B きた" << "A=きた; B=きた";
+    QTest::newRow("the press that flushes, then the copy; a later press, then a real commit")
+        << "pre A きた; press; empty B; commit B きた; press; commit B きた" << "A=きた; B=きた";
 }
 
 void TestComposition::sequences()
@@ -400,6 +406,9 @@ void TestComposition::sequences()
         } else if (verb == QLatin1String("press")) {
             QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), bare->mapToGlobal(QPointF(5, 5)),
                               Qt::LeftButton, Qt::LeftButton, {});
+            // Each press its own time, as from the platform: one press passed on to the
+            // parents keeps its time.
+            event.setTimestamp(++QTest::lastMouseTimestamp);
             send(bare, &event);
         } else if (verb == QLatin1String("flush")) {
             TextBox::CommitOpenComposition();

@@ -116,9 +116,9 @@ void Form2::LoadFill(int firstRow)
         const std::optional<PointRow> row = m_table.Row(firstRow + r);
         if (!row)
             continue;
-        m_pname[r]->setText(row->name);
-        m_xbar[r]->setText(ReparsedText(Tagged(row->x)));
-        m_ybar[r]->setText(ReparsedText(row->y));
+        m_pname[r]->SetText(row->name);
+        m_xbar[r]->SetText(ReparsedText(Tagged(row->x)));
+        m_ybar[r]->SetText(ReparsedText(row->y));
     }
 }
 
@@ -265,7 +265,7 @@ void Form2::File1_DblClick()
         MsgBox(this, parsed.error, MsgBoxExclamationOk, LoadFailedTitle());
         return;
     }
-    m_text1->setText(fileName.left(fileName.size() - 3));
+    m_text1->SetText(fileName.left(fileName.size() - 3));
     menu1_Click();
     // The reader has refused a file of more records than the table has rows.
     [[maybe_unused]] const bool applied = ApplyPointRecords(m_table, parsed.records);
@@ -408,9 +408,9 @@ void Form2::ScrollFill(int firstRow)
         const std::optional<PointRow> row = m_table.Row(firstRow + r);
         if (!row)
             continue;
-        m_pname[r]->setText(row->name);
-        m_xbar[r]->setText(NumberText(Tagged(row->x)));
-        m_ybar[r]->setText(NumberText(row->y));
+        m_pname[r]->SetText(row->name);
+        m_xbar[r]->SetText(NumberText(Tagged(row->x)));
+        m_ybar[r]->SetText(NumberText(row->y));
     }
 }
 

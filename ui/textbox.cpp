@@ -159,6 +159,12 @@ TextBox::TextBox(QWidget* parent, int index)
     m_guard = CompositionGuard::Get();
 }
 
+void TextBox::SetText(const QString& text)
+{
+    setText(text);
+    setCursorPosition(0);
+}
+
 void TextBox::SelectWholeText()
 {
     setSelection(0, text().length());

@@ -17,6 +17,9 @@ public:
 
     int Index() const { return m_index; }
 
+    /// Sets the text with the cursor at its start, so a text longer than the box shows
+    /// its beginning (QLineEdit's setText leaves the cursor at the end).
+    void SetText(const QString& text);
     /// Selection start 0, length the length of the text.
     void SelectWholeText();
     /// The standard sunken border, or none.

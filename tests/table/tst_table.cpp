@@ -551,6 +551,12 @@ void TestTable::fills_data()
         << PointRow{QStringLiteral(" p "), 1.0 / 3.0, 0.1f}
         << QStringList{" p ", "0.333333333333333", "0.1"}
         << QStringList{" p ", "0.333333333333333", "0.1"};
+    // Longer than their cells: each must show its beginning, not its end.
+    const QString longName = QStringLiteral("東京都千代田区千代田一丁目一番一号の測量点");
+    QTest::newRow("texts longer than the cells")
+        << PointRow{longName, -1.0 / 7.0, -3.333333f}
+        << QStringList{longName, "-0.142857142857143", "-3.333333"}
+        << QStringList{longName, "-0.142857142857143", "-3.333333"};
 }
 
 void TestTable::fills()
@@ -563,7 +569,14 @@ void TestTable::fills()
     QVERIFY(table.SetRow(2, row));
     QVERIFY(table.SetRow(99, PointRow{QStringLiteral("末"), 9.0, 9.0f}));
     QVERIFY(Open(table));
+    // A filled cell shows its text from the start: the cursor is at 0 in each.
     const auto texts = [&](int r) {
+        for (TextBox* cell : {m_form->Pname(r), m_form->Xbar(r), m_form->Ybar(r)}) {
+            if (cell->cursorPosition() != 0)
+                return QStringList{QStringLiteral("cursor at %1 in %2")
+                                       .arg(cell->cursorPosition())
+                                       .arg(cell->objectName())};
+        }
         return QStringList{m_form->Pname(r)->text(), m_form->Xbar(r)->text(),
                            m_form->Ybar(r)->text()};
     };

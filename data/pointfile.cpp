@@ -245,8 +245,11 @@ QString NotAFile(const QString& fileName, EntryKind kind)
     return QStringLiteral("「%1」はファイルではありません (%2)。").arg(fileName, KindName(kind));
 }
 
-// The system's reason for a failed call, in a few words.
-QString ErrorReason(int error)
+enum class Access { Read, Write };
+
+// The system's reason for a failed call, in a few words; a refused permission is named
+// for what was being done.
+QString ErrorReason(int error, Access access)
 {
     switch (error) {
     case ENOSPC:
@@ -260,7 +263,8 @@ QString ErrorReason(int error)
         return QStringLiteral("読み出し専用のディスクです");
     case EACCES:
     case EPERM:
-        return QStringLiteral("書き込みの権限がありません");
+        return access == Access::Read ? QStringLiteral("読み出しの権限がありません")
+                                      : QStringLiteral("書き込みの権限がありません");
     case ENAMETOOLONG:
         return QStringLiteral("名前が長すぎます");
     default:
@@ -423,7 +427,7 @@ FileResult WritePointFile(const PointTable& table, const QString& dataName, cons
     if (saved.ok())
         return {};
     const QString failed = QStringLiteral("「%1」を保存できませんでした。").arg(fileName);
-    const QString reason = ErrorReason(saved.error);
+    const QString reason = ErrorReason(saved.error, Access::Write);
     const QString kept = saved.kind == EntryKind::Regular ? QStringLiteral("元のファイルはそのままです。")
                                                           : QString();
     switch (saved.fault) {
@@ -471,7 +475,7 @@ ParseResult LoadPointFile(const QString& fileName, const QDir& dir)
             + QStringLiteral("読み出せるのは、このフォルダーにある普通のファイルだけです。");
         return result;
     default:
-        result.error = QStringLiteral("「%1」を読めません (%2)。").arg(fileName, ErrorReason(read.error));
+        result.error = QStringLiteral("「%1」を読めません (%2)。").arg(fileName, ErrorReason(read.error, Access::Read));
         return result;
     }
 }

@@ -493,6 +493,18 @@ private Q_SLOTS:
         QTest::newRow("unreadable file") << "load" << 0755 << 0000 << QString() << unreadable << old;
         QTest::newRow("folder without search permission")
             << "load" << 0666 << 0644 << QString() << unreadable << old;
+        // Write and search but no read permission: the folder cannot be listed, nor opened
+        // to be flushed; a failing flush shows that the save still makes the new name durable.
+        const QByteArray fresh = "\"new\",3,4\r\n";
+        QTest::newRow("write-only folder, load") << "load" << 0333 << 0644 << QString() << QString() << old;
+        QTest::newRow("write-only folder, save") << "save" << 0333 << 0644 << "" << QString() << fresh;
+        QTest::newRow("write-only folder, save, no unnamed files")
+            << "save" << 0333 << 0644 << "no-tmpfile" << QString() << fresh;
+        QTest::newRow("write-only folder, save, flush fails")
+            << "save" << 0333 << 0644 << "folder"
+            << QStringLiteral("「point.kq」は新しくなりましたが、フォルダーの変更をディスクに書き込めませんでした (入出力エラー)。"
+                              "電源が切れると元に戻ることがあります。")
+            << fresh;
     }
 
     void permissions()

@@ -272,6 +272,12 @@ QString ErrorReason(int error, Access access)
     }
 }
 
+// The refusal of a record at `line` beyond the table's rows.
+QString TooManyPoints(const QString& fileName, int line)
+{
+    return LineError(fileName, line, QStringLiteral("点が %1 個を超えています。").arg(PointTable::RowCount));
+}
+
 constexpr auto NoConverter = "この環境にはコードページ 932 (Shift_JIS) の変換がありません。";
 
 } // namespace
@@ -339,8 +345,7 @@ ParseResult ParsePointFile(const QByteArray& bytes, const QString& fileName)
     for (qsizetype i = 0; i < used; ++i) {
         const int lineNumber = static_cast<int>(i + 1);
         if (records.size() >= static_cast<std::size_t>(PointTable::RowCount)) {
-            result.error = LineError(fileName, lineNumber,
-                                     QStringLiteral("点が %1 個を超えています。").arg(PointTable::RowCount));
+            result.error = TooManyPoints(fileName, lineNumber);
             return result;
         }
         if (lines[i].trimmed().isEmpty()) {
@@ -485,9 +490,10 @@ FileResult ReadPointFile(PointTable& table, const QString& fileName, const QDir&
     ParseResult parsed = LoadPointFile(fileName, dir);
     if (!parsed.ok())
         return {parsed.error};
-    // The reader has refused any record beyond the table's rows, so this cannot fail.
-    [[maybe_unused]] const bool applied = ApplyPointRecords(table, parsed.records);
-    Q_ASSERT(applied);
+    // The reader has refused any record beyond the table's rows, so this cannot fail;
+    // checked all the same, so that no build could report a failed apply as loaded.
+    if (!ApplyPointRecords(table, parsed.records))
+        return {TooManyPoints(fileName, PointTable::RowCount + 1)};
     return {};
 }
 

@@ -123,39 +123,16 @@ void Save101Ours(benchmark::State& state)
 }
 
 // What any atomic save of the same bytes costs: a new file written and made durable,
-// then renamed over the old one.
-void Save101Baseline(benchmark::State& state)
-{
-    QTemporaryDir temporary;
-    const QByteArray path = QFile::encodeName(QDir(temporary.path()).filePath("point.kq"));
-    const QByteArray temp = path + ".new";
-    const QByteArray bytes = SerializePointFile(FullTable()).bytes;
-    for (auto _ : state) {
-        const int out = open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        const bool ok = out >= 0
-            && write(out, bytes.constData(), static_cast<std::size_t>(bytes.size())) == bytes.size()
-            && fdatasync(out) == 0;
-        if (out >= 0)
-            close(out);
-        if (!ok || rename(temp.constData(), path.constData()) != 0) {
-            state.SkipWithError("raw write failed");
-            break;
-        }
-    }
-}
-
-// The same save again: the same bytes, timed against the floor of a save that also makes
-// the rename itself durable, as the program's save does, with a sync of the folder.
-void SaveDurable101Ours(benchmark::State& state) { Save101Ours(state); }
-
-void SaveDurable101Baseline(benchmark::State& state)
+// then renamed over the old one; with flushFolder, the rename is made durable too by a
+// sync of the folder, as the program's save does.
+void SaveBaseline(benchmark::State& state, bool flushFolder)
 {
     QTemporaryDir temporary;
     const QByteArray folder = QFile::encodeName(temporary.path());
     const QByteArray path = QFile::encodeName(QDir(temporary.path()).filePath("point.kq"));
     const QByteArray temp = path + ".new";
     const QByteArray bytes = SerializePointFile(FullTable()).bytes;
-    const int dir = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = flushFolder ? open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     for (auto _ : state) {
         const int out = open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         const bool ok = out >= 0
@@ -163,7 +140,8 @@ void SaveDurable101Baseline(benchmark::State& state)
             && fdatasync(out) == 0;
         if (out >= 0)
             close(out);
-        if (!ok || rename(temp.constData(), path.constData()) != 0 || dir < 0 || fsync(dir) != 0) {
+        if (!ok || rename(temp.constData(), path.constData()) != 0
+            || (flushFolder && (dir < 0 || fsync(dir) != 0))) {
             state.SkipWithError("raw write failed");
             break;
         }
@@ -226,8 +204,8 @@ BENCHMARK(NumberTextBaseline)->Name("NumberText/baseline");
 BENCHMARK(NumberTextSingleOurs)->Name("NumberTextSingle/ours");
 BENCHMARK(NumberTextSingleBaseline)->Name("NumberTextSingle/baseline");
 BENCHMARK(Save101Ours)->Name("Save101/ours");
-BENCHMARK(Save101Baseline)->Name("Save101/baseline");
-BENCHMARK(SaveDurable101Ours)->Name("SaveDurable101/ours");
-BENCHMARK(SaveDurable101Baseline)->Name("SaveDurable101/baseline");
+BENCHMARK_CAPTURE(SaveBaseline, plain, false)->Name("Save101/baseline");
+// Save101's ours against the floor with the folder flushed (SharedOurs in main.cpp).
+BENCHMARK_CAPTURE(SaveBaseline, durable, true)->Name("SaveDurable101/baseline");
 BENCHMARK(Load101Ours)->Name("Load101/ours");
 BENCHMARK(Load101Baseline)->Name("Load101/baseline");

@@ -7,10 +7,12 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -97,12 +99,30 @@ private:
     xcb_window_t m_root = 0;
 };
 
-// Seconds from exec until the program maps a top-level window; negative on failure.
+// Ends a child by its id: asked first, killed if it has not gone after five seconds.
+void End(pid_t child)
+{
+    kill(child, SIGTERM);
+    for (int wait = 0; wait < 100; ++wait) {
+        if (waitpid(child, nullptr, WNOHANG) == child)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
+// Seconds from exec until the program maps a top-level window; negative on failure, also
+// when the program cannot start, ends first or shows nothing within 30 seconds.
 double TimeToWindow(const char* program)
 {
     PrivateServer& server = PrivateServer::Get();
+    xcb_connection_t* const connection = server.Connection();
     const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::seconds(30);
     const pid_t child = fork();
+    if (child < 0)
+        return -1.0;
     if (child == 0) {
         setenv("DISPLAY", server.Display().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -111,17 +131,31 @@ double TimeToWindow(const char* program)
         _exit(127);
     }
     double seconds = -1.0;
-    while (xcb_generic_event_t* event = xcb_wait_for_event(server.Connection())) {
-        const bool mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY
-            && !reinterpret_cast<xcb_map_notify_event_t*>(event)->override_redirect;
-        free(event);
-        if (mapped) {
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    bool ended = false;
+    while (seconds < 0 && !xcb_connection_has_error(connection)) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            const bool mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY
+                && !reinterpret_cast<xcb_map_notify_event_t*>(event)->override_redirect;
+            free(event);
+            if (mapped && seconds < 0)
+                seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        if (seconds >= 0)
+            break;
+        if (waitpid(child, nullptr, WNOHANG) == child) {
+            ended = true;
             break;
         }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        // Short steps, so that a program that has ended is noticed soon.
+        pollfd ready{xcb_get_file_descriptor(connection), POLLIN, 0};
+        poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
     }
-    kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
+    if (!ended)
+        End(child);
     return seconds;
 }
 

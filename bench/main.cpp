@@ -7,6 +7,7 @@
 // Both run in this process, repeated and interleaved at random, and the table printed
 // at the end gives for each pair the median time of each side and
 // ratio = median ours / median baseline, next to the pair's target (Targets below).
+// A pair may borrow another pair's ours instead of timing its own (SharedOurs below).
 // Benchmarks of widgets may assume a QApplication: when the graph library is
 // linked (VANTILE_BENCH_WIDGETS), main creates one, on the offscreen platform
 // unless a display is set, with the program's fonts; otherwise only a
@@ -38,6 +39,10 @@ const std::map<std::string, double> Targets = {
     {"Plot100", 1.05},          {"GridDraw", 2.0},           {"RepaintAfterGrids", 1.05},
     {"StartUp", 1.2},          {"FirstPaint", 1.05},        {"SaveDurable101", 1.2},
 };
+
+// Pairs that time only a baseline and compare it with another pair's ours, so that one
+// measurement of our code is set against two floors.
+const std::map<std::string, std::string> SharedOurs = {{"SaveDurable101", "Save101"}};
 
 struct PairTimes {
     std::vector<double> ours;
@@ -79,7 +84,12 @@ public:
     {
         std::printf("\n%-22s %12s %12s %8s %8s %4s\n", "pair", "ours (µs)", "base (µs)", "ratio",
                     "target", "n");
-        for (const auto& [pair, times] : m_pairs) {
+        for (const auto& [pair, own] : m_pairs) {
+            PairTimes times = own;
+            if (const auto shared = SharedOurs.find(pair); shared != SharedOurs.end() && times.ours.empty()) {
+                if (const auto from = m_pairs.find(shared->second); from != m_pairs.end())
+                    times.ours = from->second.ours;
+            }
             const double ours = Median(times.ours);
             const double baseline = Median(times.baseline);
             const auto target = Targets.find(pair);

@@ -63,10 +63,12 @@ private:
     int m_fd;
 };
 
+// O_PATH: the *at calls need only search and write permission on the folder, as plain
+// paths do, so a folder that may be written but not listed (mode 0333) still works.
 int OpenFolder(const QString& folder)
 {
     const QByteArray path = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
-    return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 // The entry's kind without following a link; Missing when there is none.
@@ -185,6 +187,16 @@ FileStatus SaveInFolder(const QString& folder, const QString& fileName, const QB
         if (temporary.isEmpty())
             return fail(FileFault::Replace);
     }
+    // fsync of the folder needs it open for reading, which a folder without read
+    // permission refuses. Then syncfs through the new file flushes its whole file
+    // system, the folder's new entry with it: slower, but as durable.
+    Descriptor folderToSync(::openat(dir.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor fileToSync;
+    int syncError = folderToSync.Valid() ? 0 : errno;
+    if (syncError == EACCES) {
+        fileToSync.Reset(::fcntl(file.Get(), F_DUPFD_CLOEXEC, 0));
+        syncError = fileToSync.Valid() ? 0 : errno;
+    }
     if (file.Close() != 0)
         return fail(FileFault::Write);
     // rename() replaces the entry itself: were the name swapped for a link since the
@@ -192,8 +204,12 @@ FileStatus SaveInFolder(const QString& folder, const QString& fileName, const QB
     if (::renameat(dir.Get(), temporary.constData(), dir.Get(), name.constData()) != 0)
         return fail(FileFault::Replace);
     temporary.clear();
-    if (::fsync(dir.Get()) != 0)
-        return Fault(FileFault::FolderSync, kind);
+    if (syncError == 0) {
+        const int synced = folderToSync.Valid() ? ::fsync(folderToSync.Get()) : ::syncfs(fileToSync.Get());
+        syncError = synced == 0 ? 0 : errno;
+    }
+    if (syncError != 0)
+        return Fault(FileFault::FolderSync, kind, syncError);
     return {FileFault::None, 0, kind};
 }
 

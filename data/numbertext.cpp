@@ -181,8 +181,6 @@ public:
         return u'\0';
     }
     void Next() { ++m_pos; }
-    qsizetype Position() const { return m_pos; }
-    void Rewind(qsizetype pos) { m_pos = pos; }
 
 private:
     const char16_t* m_text;

@@ -245,8 +245,11 @@ QString NotAFile(const QString& fileName, EntryKind kind)
     return QStringLiteral("「%1」はファイルではありません (%2)。").arg(fileName, KindName(kind));
 }
 
-// The system's reason for a failed call, in a few words.
-QString ErrorReason(int error)
+enum class Access { Read, Write };
+
+// The system's reason for a failed call, in a few words; a refused permission is named
+// for what was being done.
+QString ErrorReason(int error, Access access)
 {
     switch (error) {
     case ENOSPC:
@@ -260,12 +263,19 @@ QString ErrorReason(int error)
         return QStringLiteral("読み出し専用のディスクです");
     case EACCES:
     case EPERM:
-        return QStringLiteral("書き込みの権限がありません");
+        return access == Access::Read ? QStringLiteral("読み出しの権限がありません")
+                                      : QStringLiteral("書き込みの権限がありません");
     case ENAMETOOLONG:
         return QStringLiteral("名前が長すぎます");
     default:
         return QStringLiteral("エラー番号 %1").arg(error);
     }
+}
+
+// The refusal of a record at `line` beyond the table's rows.
+QString TooManyPoints(const QString& fileName, int line)
+{
+    return LineError(fileName, line, QStringLiteral("点が %1 個を超えています。").arg(PointTable::RowCount));
 }
 
 constexpr auto NoConverter = "この環境にはコードページ 932 (Shift_JIS) の変換がありません。";
@@ -335,8 +345,7 @@ ParseResult ParsePointFile(const QByteArray& bytes, const QString& fileName)
     for (qsizetype i = 0; i < used; ++i) {
         const int lineNumber = static_cast<int>(i + 1);
         if (records.size() >= static_cast<std::size_t>(PointTable::RowCount)) {
-            result.error = LineError(fileName, lineNumber,
-                                     QStringLiteral("点が %1 個を超えています。").arg(PointTable::RowCount));
+            result.error = TooManyPoints(fileName, lineNumber);
             return result;
         }
         if (lines[i].trimmed().isEmpty()) {
@@ -423,7 +432,7 @@ FileResult WritePointFile(const PointTable& table, const QString& dataName, cons
     if (saved.ok())
         return {};
     const QString failed = QStringLiteral("「%1」を保存できませんでした。").arg(fileName);
-    const QString reason = ErrorReason(saved.error);
+    const QString reason = ErrorReason(saved.error, Access::Write);
     const QString kept = saved.kind == EntryKind::Regular ? QStringLiteral("元のファイルはそのままです。")
                                                           : QString();
     switch (saved.fault) {
@@ -471,7 +480,7 @@ ParseResult LoadPointFile(const QString& fileName, const QDir& dir)
             + QStringLiteral("読み出せるのは、このフォルダーにある普通のファイルだけです。");
         return result;
     default:
-        result.error = QStringLiteral("「%1」を読めません (%2)。").arg(fileName, ErrorReason(read.error));
+        result.error = QStringLiteral("「%1」を読めません (%2)。").arg(fileName, ErrorReason(read.error, Access::Read));
         return result;
     }
 }
@@ -481,9 +490,10 @@ FileResult ReadPointFile(PointTable& table, const QString& fileName, const QDir&
     ParseResult parsed = LoadPointFile(fileName, dir);
     if (!parsed.ok())
         return {parsed.error};
-    // The reader has refused any record beyond the table's rows, so this cannot fail.
-    [[maybe_unused]] const bool applied = ApplyPointRecords(table, parsed.records);
-    Q_ASSERT(applied);
+    // The reader has refused any record beyond the table's rows, so this cannot fail;
+    // checked all the same, so that no build could report a failed apply as loaded.
+    if (!ApplyPointRecords(table, parsed.records))
+        return {TooManyPoints(fileName, PointTable::RowCount + 1)};
     return {};
 }
 

@@ -173,6 +173,22 @@ QStringList FolderState(const QString& folder)
     return state;
 }
 
+// Gives a folder a mode for the length of a test and back 0700 at its end, also on
+// failure, so that the temporary folder can be removed.
+class FolderMode {
+public:
+    FolderMode(const QString& folder, mode_t mode) : m_path(QFile::encodeName(folder))
+    {
+        m_ok = chmod(m_path.constData(), mode) == 0;
+    }
+    ~FolderMode() { chmod(m_path.constData(), 0700); }
+    bool Ok() const { return m_ok; }
+
+private:
+    QByteArray m_path;
+    bool m_ok = false;
+};
+
 struct ChildRun {
     bool finished = false;
     int exitCode = -1;
@@ -180,11 +196,18 @@ struct ChildRun {
 };
 
 // Runs the save or load helper, with the fault library preloaded when `fault` is not
-// null; a helper that has not finished after ten seconds is killed.
+// null, as an ordinary user when `unprivileged` (see BecomeUnprivilegedIn); a helper
+// that has not finished after ten seconds is killed.
 ChildRun RunChild(const QStringList& arguments, const QString& fault = QString(),
-                  const QStringList& extra = {})
+                  const QStringList& extra = {}, bool unprivileged = false)
 {
     QProcess child;
+    if (unprivileged && geteuid() == 0) {
+        child.setChildProcessModifier([] {
+            if (setgroups(0, nullptr) != 0 || setgid(NobodyId) != 0 || setuid(NobodyId) != 0)
+                _exit(CannotDropPrivileges);
+        });
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!fault.isNull()) {
         environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VANTILE_FAULTSHIM));
@@ -248,7 +271,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("read-only folder") << Fault::ReadOnlyFolder << QStringLiteral("このフォルダーに書き込めません");
+        QTest::newRow("read-only folder") << Fault::ReadOnlyFolder
+                                          << QStringLiteral("このフォルダーに書き込めません (書き込みの権限がありません)。");
         QTest::newRow("file-size limit") << Fault::FileSizeLimit << QStringLiteral("書き込みに失敗しました");
     }
 
@@ -452,6 +476,70 @@ private Q_SLOTS:
         // No temporary file is left behind, named or not.
         const QStringList left = QDir(folders.in).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         QCOMPARE(left, after.isNull() ? QStringList{} : QStringList{"point.kq"});
+    }
+
+    // Saves and loads by an ordinary user in folders and of files that the permissions
+    // close or half open: a refusal names the permission for what was being done.
+    void permissions_data()
+    {
+        QTest::addColumn<QString>("operation"); // "save" or "load"
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("fileMode");      // of point.kq before
+        QTest::addColumn<QString>("fault");     // for the fault library; null: not loaded
+        QTest::addColumn<QString>("message");   // empty: done
+        QTest::addColumn<QByteArray>("after");  // point.kq afterwards
+        const QByteArray old = "\"A\",1,2\r\n";
+        const QString unreadable = QStringLiteral("「point.kq」を読めません (読み出しの権限がありません)。");
+        QTest::newRow("unreadable file") << "load" << 0755 << 0000 << QString() << unreadable << old;
+        QTest::newRow("folder without search permission")
+            << "load" << 0666 << 0644 << QString() << unreadable << old;
+        // Write and search but no read permission: the folder cannot be listed, nor opened
+        // to be flushed; a failing flush shows that the save still makes the new name durable.
+        const QByteArray fresh = "\"new\",3,4\r\n";
+        QTest::newRow("write-only folder, load") << "load" << 0333 << 0644 << QString() << QString() << old;
+        QTest::newRow("write-only folder, save") << "save" << 0333 << 0644 << "" << QString() << fresh;
+        QTest::newRow("write-only folder, save, no unnamed files")
+            << "save" << 0333 << 0644 << "no-tmpfile" << QString() << fresh;
+        QTest::newRow("write-only folder, save, flush fails")
+            << "save" << 0333 << 0644 << "folder"
+            << QStringLiteral("「point.kq」は新しくなりましたが、フォルダーの変更をディスクに書き込めませんでした (入出力エラー)。"
+                              "電源が切れると元に戻ることがあります。")
+            << fresh;
+    }
+
+    void permissions()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, folderMode);
+        QFETCH(int, fileMode);
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        QFETCH(QByteArray, after);
+        Folders folders;
+        QVERIFY(folders.root.isValid());
+        // The ordinary user must reach the folder under test.
+        QCOMPARE(chmod(Path(folders.root.path()).constData(), 0755), 0);
+        const QString path = folders.in + QStringLiteral("/point.kq");
+        QVERIFY(WriteBytes(path, "\"A\",1,2\r\n"));
+        QCOMPARE(chmod(Path(path).constData(), static_cast<mode_t>(fileMode)), 0);
+        ChildRun child;
+        {
+            const FolderMode mode(folders.in, static_cast<mode_t>(folderMode));
+            QVERIFY(mode.Ok());
+            const QString name = operation == QStringLiteral("save") ? QStringLiteral("point")
+                                                                     : QStringLiteral("point.kq");
+            child = RunChild({operation, folders.in, name}, fault, {}, true);
+        }
+        QVERIFY(child.finished);
+        QVERIFY2(child.exitCode == 0 || child.exitCode == 1, qPrintable(QString::number(child.exitCode)));
+        QCOMPARE(child.lines.value(1), message);
+        QCOMPARE(child.exitCode, message.isEmpty() ? 0 : 1);
+        if (operation == QStringLiteral("load"))
+            QCOMPARE(child.lines.value(2), message.isEmpty() ? QStringLiteral("changed") : QStringLiteral("unchanged"));
+        QCOMPARE(chmod(Path(path).constData(), 0644), 0); // readable again when not root
+        QCOMPARE(ReadAll(path), after);
+        QCOMPARE(QDir(folders.in).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"point.kq"});
     }
 
     // The same child set-up with room to write saves normally, so the failures

@@ -3,7 +3,7 @@
 //
 // VANTILE_FAULT holds words separated by commas:
 //   file                fsync and fdatasync of anything but a folder fail with EIO
-//   folder              fsync and fdatasync of a folder fail with EIO
+//   folder              fsync and fdatasync of a folder, and syncfs, fail with EIO
 //   no-tmpfile          opening with O_TMPFILE fails with EOPNOTSUPP, as on file
 //                       systems without unnamed files
 //   link-before-rename  at the first fsync or fdatasync of a file, the entry
@@ -142,6 +142,17 @@ int fdatasync(int fd)
     if (Refused(fd, "fdatasync"))
         return -1;
     return Next<int (*)(int)>("fdatasync")(fd);
+}
+
+// A save flushes the whole file system where it cannot open the folder to flush it.
+int syncfs(int fd)
+{
+    if (Wanted("folder")) {
+        Note("syncfs folder");
+        errno = EIO;
+        return -1;
+    }
+    return Next<int (*)(int)>("syncfs")(fd);
 }
 
 int openat(int dirfd, const char* path, int flags, ...)

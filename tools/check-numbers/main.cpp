@@ -176,8 +176,9 @@ double Seconds(std::chrono::steady_clock::time_point since)
 
 int main(int argc, char** argv)
 {
-    const unsigned threads = argc > 1 ? static_cast<unsigned>(std::atoi(argv[1]))
-                                      : std::max(1u, std::thread::hardware_concurrency() / 2);
+    // At least one: InParallel divides by it, and a count that is no number reads as 0.
+    const int asked = argc > 1 ? std::atoi(argv[1]) : static_cast<int>(std::thread::hardware_concurrency() / 2);
+    const unsigned threads = static_cast<unsigned>(std::max(1, asked));
     constexpr std::uint64_t doubleCount = 100'000'000;
     constexpr std::uint64_t textCount = 10'000'000;
     std::printf("check-numbers: new NumberText and ParseLeadingNumber against the frozen copy, %u threads\n",

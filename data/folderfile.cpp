@@ -101,13 +101,13 @@ bool WriteAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-// ".name~" and six random letters or digits: hidden, never matching *.kq, and
-// 8 bytes longer than the name (MaxSavedNameBytes leaves that room).
-QByteArray TemporaryName(const QByteArray& name)
+// ".kq~" and six random letters or digits: hidden, never matching *.kq, and short
+// whatever the name, so that every name the file system takes can be saved.
+QByteArray TemporaryName()
 {
     static constexpr char letters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray temporary = '.' + name + '~';
+    QByteArray temporary = ".kq~";
     for (int i = 0; i < 6; ++i)
         temporary += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
     return temporary;
@@ -147,7 +147,7 @@ FileStatus SaveInFolder(const QString& folder, const QString& fileName, const QB
         if (!Unsupported(errno))
             return Fault(FileFault::Create, kind);
         for (int attempt = 0; attempt < 100 && !file.Valid(); ++attempt) {
-            temporary = TemporaryName(name);
+            temporary = TemporaryName();
             file.Reset(::openat(dir.Get(), temporary.constData(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode));
             if (!file.Valid() && errno != EEXIST)
@@ -178,7 +178,7 @@ FileStatus SaveInFolder(const QString& folder, const QString& fileName, const QB
         char self[32];
         std::snprintf(self, sizeof self, "/proc/self/fd/%d", file.Get());
         for (int attempt = 0; attempt < 100 && temporary.isEmpty(); ++attempt) {
-            const QByteArray candidate = TemporaryName(name);
+            const QByteArray candidate = TemporaryName();
             if (::linkat(AT_FDCWD, self, dir.Get(), candidate.constData(), AT_SYMLINK_FOLLOW) == 0)
                 temporary = candidate;
             else if (errno != EEXIST)

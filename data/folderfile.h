@@ -29,9 +29,9 @@ struct FileStatus {
     bool ok() const { return fault == FileFault::None; }
 };
 
-/// Longest file name, in bytes, that a save accepts. The file system takes 255;
-/// the rest is room for the name of the temporary file that the save renames.
-inline constexpr int MaxSavedNameBytes = 255 - 8;
+/// Longest file name, in bytes, that a save accepts: what the file system takes. The
+/// temporary file that the save renames has a short name of its own.
+inline constexpr int MaxSavedNameBytes = 255;
 
 /// Replaces the regular file `name` in `folder` by `bytes`, or creates it. The new
 /// bytes go to a temporary file in the same folder, which takes the name only once it

@@ -446,12 +446,10 @@ private Q_SLOTS:
         QTest::newRow("parent") << U("..") << U("データの名前「..」は使えません");
         QTest::newRow("dot") << U(".") << U("データの名前「.」は使えません");
         QTest::newRow("NUL") << QString(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")) << U("(U+0000)");
-        // The file system takes 255 bytes, and the save needs 8 more for its temporary file.
-        const QString tooLong = U("データの名前が長すぎます。ファイル名は「.kq」を含めて 247 バイトまでですが、");
-        QTest::newRow("file name of 248 bytes") << QString(245, u'a') << tooLong + U("248 バイトあります");
-        QTest::newRow("file name of 255 bytes") << QString(252, u'a') << tooLong + U("255 バイトあります");
+        // The file system takes 255 bytes.
+        const QString tooLong = U("データの名前が長すぎます。ファイル名は「.kq」を含めて 255 バイトまでですが、");
         QTest::newRow("file name of 256 bytes") << QString(253, u'a') << tooLong + U("256 バイトあります");
-        QTest::newRow("82 Japanese characters") << QString(82, u'点') << tooLong + U("249 バイトあります");
+        QTest::newRow("85 Japanese characters") << QString(85, u'点') << tooLong + U("258 バイトあります");
     }
 
     void refusedDataNames()
@@ -478,6 +476,10 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString();
         QTest::newRow("file name of 247 bytes") << QString(244, u'a');
         QTest::newRow("81 Japanese characters") << QString(81, u'点');
+        // The longest names the file system takes: a file of that name, loaded from the
+        // list, must save back under it.
+        QTest::newRow("file name of 255 bytes") << QString(252, u'a');
+        QTest::newRow("84 Japanese characters") << QString(84, u'点');
     }
 
     // A name that is accepted saves every time, not only while no file has it yet.

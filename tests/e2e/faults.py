@@ -420,7 +420,7 @@ def long_name(case):
     folder = case.workspace.folder("long-name")
     program = case.start(folder)
     _, table = case.table_with_list(program)
-    longest = "a" * 244  # with ".kq", 247 bytes: the longest name a save takes
+    longest = "a" * 252  # with ".kq", 255 bytes: the longest name the file system takes
     set_data_name(table, case.display, longest)
     for _ in range(2):  # and it saves every time, not only while no file has the name
         table.save()
@@ -428,10 +428,10 @@ def long_name(case):
     check(program.files() == [longest + ".kq"], f"folder holds {program.files()}")
     saved = program.read(longest + ".kq")
 
-    # 253 bytes: the file system would take the name, but not the temporary file's.
+    # 256 bytes: more than the file system takes.
     table.click_control(*table.TEXT1)
     case.display.key("End")
-    case.display.type("b" * 6)
+    case.display.type("b")
     for _ in range(2):
         refused_save(case, program, table)
     check(program.files() == [longest + ".kq"], f"folder holds {program.files()}")

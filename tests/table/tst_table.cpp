@@ -1050,7 +1050,7 @@ void TestTable::refusedSaveChangesNothing_data()
     QTest::newRow("slash in data name") << "a/point" << QString() << QString();
     QTest::newRow("data name .") << "." << QString() << QString();
     QTest::newRow("data name ..") << ".." << QString() << QString();
-    QTest::newRow("data name too long") << QString(245, u'a') << QString() << QString();
+    QTest::newRow("data name too long") << QString(253, u'a') << QString() << QString();
     QTest::newRow("double quote in a name") << "point" << "a\"b" << QString();
     QTest::newRow("name outside code page 932") << "point" << "x\U0001F600" << QString();
     QTest::newRow("a folder has the name") << "blocked" << QString() << "folder";

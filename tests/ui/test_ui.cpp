@@ -572,18 +572,34 @@ void TestUi::labelSizing()
         QCOMPARE(label->size(), before);
 }
 
+namespace {
+
+// A paper in a window, with a self-sizing member 0 for a label array to copy.
+struct LabelOnPaper {
+    LabelOnPaper()
+    {
+        window.resize(300, 200);
+        paper->setGeometry(0, 0, 300, 200);
+        model->setFont(JapaneseFont(9.75, true));
+        model->SetBackColor(QColor(0xFF, 0xFF, 0xC0));
+        model->SetAutoSize(true);
+        model->SetCaption(QStringLiteral("点0"));
+        model->move(40, 30);
+    }
+
+    QWidget window;
+    Paper* paper = new Paper(&window);
+    Label* model = new Label(paper, 0);
+};
+
+} // namespace
+
 void TestUi::labelArrayCopiesMemberZero()
 {
-    QWidget window;
-    window.resize(300, 200);
-    auto* paper = new Paper(&window);
-    paper->setGeometry(0, 0, 300, 200);
-    auto* model = new Label(paper, 0);
-    model->setFont(JapaneseFont(9.75, true));
-    model->SetBackColor(QColor(0xFF, 0xFF, 0xC0));
-    model->SetAutoSize(true);
-    model->SetCaption(QStringLiteral("点0"));
-    model->move(40, 30);
+    LabelOnPaper fixture;
+    QWidget& window = fixture.window;
+    Paper* paper = fixture.paper;
+    Label* model = fixture.model;
     model->hide();
     LabelArray array(model);
     QSignalSpy moves(&array, &LabelArray::MouseMove);
@@ -622,16 +638,10 @@ void TestUi::labelArrayCopiesMemberZero()
 
 void TestUi::labelArrayLoadsLater()
 {
-    QWidget window;
-    window.resize(300, 200);
-    auto* paper = new Paper(&window);
-    paper->setGeometry(0, 0, 300, 200);
-    auto* model = new Label(paper, 0);
-    model->setFont(JapaneseFont(9.75, true));
-    model->SetBackColor(QColor(0xFF, 0xFF, 0xC0));
-    model->SetAutoSize(true);
-    model->SetCaption(QStringLiteral("点0"));
-    model->move(40, 30);
+    LabelOnPaper fixture;
+    QWidget& window = fixture.window;
+    Paper* paper = fixture.paper;
+    Label* model = fixture.model;
     auto* above = new Label(paper); // a sibling over the array, as the popup once raised
     LabelArray array(model);
     array.LoadLater(1, 4);

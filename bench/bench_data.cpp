@@ -1,5 +1,6 @@
 // Point data against the standard library and raw file I/O.
 
+#include "data/numberscan.h"
 #include "data/numbertext.h"
 #include "data/pointfile.h"
 
@@ -48,6 +49,18 @@ void ParseLeadingNumberBaseline(benchmark::State& state)
             std::from_chars(text.data(), text.data() + text.size(), value);
             benchmark::DoNotOptimize(value);
         }
+    }
+}
+
+// The same texts as whole fields of a point file, as a load reads each x and y.
+void ParseNumberFieldOurs(benchmark::State& state)
+{
+    std::vector<QString> texts;
+    for (const char* text : NumberTexts)
+        texts.push_back(QString::fromLatin1(text));
+    for (auto _ : state) {
+        for (const QString& text : texts)
+            benchmark::DoNotOptimize(detail::ParseNumberField(text));
     }
 }
 
@@ -199,6 +212,8 @@ void Load101Baseline(benchmark::State& state)
 
 BENCHMARK(ParseLeadingNumberOurs)->Name("ParseLeadingNumber/ours");
 BENCHMARK(ParseLeadingNumberBaseline)->Name("ParseLeadingNumber/baseline");
+BENCHMARK(ParseNumberFieldOurs)->Name("ParseNumberField/ours");
+BENCHMARK(ParseLeadingNumberBaseline)->Name("ParseNumberField/baseline");
 BENCHMARK(NumberTextOurs)->Name("NumberText/ours");
 BENCHMARK(NumberTextBaseline)->Name("NumberText/baseline");
 BENCHMARK(NumberTextSingleOurs)->Name("NumberTextSingle/ours");

@@ -30,10 +30,8 @@ inline TaggedNumber Tagged(const std::optional<double>& value)
 std::optional<double> ParseLeadingNumber(QStringView text);
 
 namespace detail {
-/// ParseLeadingNumber with NaN for nothing, which no text reads as. An optional<double>
-/// comes back in xmm0 and rax too, but g++ 12 (-O2, -O3) builds it on the stack and
-/// loads rax's 8 bytes right after storing the 1-byte flag, a load that the store cannot
-/// be forwarded to: the plain double measured 1.5 against 1.7 times from_chars.
+/// ParseLeadingNumber with NaN for nothing, which no text reads as: a plain double comes
+/// back faster than an optional.
 double ParseLeadingValue(QStringView text);
 } // namespace detail
 

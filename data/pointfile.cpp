@@ -145,25 +145,7 @@ FieldValue ReadNumberField(QStringView field, int position)
 {
     if (field.isEmpty())
         return {};
-    // Number fields are short: their ASCII copy stays on the stack.
-    constexpr qsizetype stackSize = 64;
-    char stack[stackSize];
-    std::string heap;
-    if (field.size() > stackSize)
-        heap.resize(static_cast<std::size_t>(field.size()));
-    char* const ascii = field.size() > stackSize ? heap.data() : stack;
-    bool isAscii = true;
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        const char16_t c = field[i].unicode();
-        if (c >= 0x80) {
-            isAscii = false;
-            break;
-        }
-        ascii[i] = static_cast<char>(c);
-    }
-    const detail::FieldNumber number =
-        isAscii ? detail::ParseNumberField(std::string_view(ascii, static_cast<std::size_t>(field.size())))
-                : detail::FieldNumber{};
+    const detail::FieldNumber number = detail::ParseNumberField(field);
     switch (number.status) {
     case detail::FieldNumberStatus::Ok:
         return {number.value, QString()};

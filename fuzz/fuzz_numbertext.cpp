@@ -64,19 +64,6 @@ QString Normalised(QStringView text)
     return out;
 }
 
-// The file reader's view of a text: only plain ASCII can be a file number.
-std::optional<detail::FieldNumber> AsField(QStringView text)
-{
-    std::string ascii;
-    ascii.reserve(static_cast<std::size_t>(text.size()));
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return std::nullopt;
-        ascii.push_back(static_cast<char>(c.unicode()));
-    }
-    return detail::ParseNumberField(ascii);
-}
-
 // The reading the C library gives: the number's shape is cut out of the normalised text
 // by hand, as the rules describe it, and strtod converts it. Nothing beyond the double
 // range; below it, strtod's nearest subnormal or signed zero.
@@ -130,8 +117,8 @@ void CheckWrittenDouble(double value)
     FUZZ_CHECK(NumberText(*reread) == text, "the text of a double read back to another text");
     FUZZ_CHECK(ReparsedText(value) == text, "ReparsedText of a double differs from NumberText");
     // What the file writer puts down, the file reader takes whole, as the same number.
-    const std::optional<detail::FieldNumber> field = AsField(text);
-    FUZZ_CHECK(field && field->status == detail::FieldNumberStatus::Ok && SameBits(field->value, *reread),
+    const detail::FieldNumber field = detail::ParseNumberField(text);
+    FUZZ_CHECK(field.status == detail::FieldNumberStatus::Ok && SameBits(field.value, *reread),
                "the file reader does not take the text of a double");
 }
 
@@ -226,12 +213,16 @@ void CheckText(QStringView text)
                "blanks or full-width forms changed the number");
     FUZZ_CHECK(SameResult(StrtodReading(text), value), "the reader and strtod disagree");
 
-    // A text that is one whole file number reads the same either way.
-    if (const std::optional<detail::FieldNumber> field = AsField(text)) {
-        if (field->status == detail::FieldNumberStatus::Ok)
-            FUZZ_CHECK(value && SameBits(*value, field->value), "the two readers disagree");
-        else if (field->status == detail::FieldNumberStatus::OutOfRange)
-            FUZZ_CHECK(!value, "the file reader finds it out of range, the other does not");
+    // A text that is one whole file number reads the same either way; the file reader takes
+    // only ASCII.
+    const detail::FieldNumber field = detail::ParseNumberField(text);
+    if (field.status == detail::FieldNumberStatus::Ok)
+        FUZZ_CHECK(value && SameBits(*value, field.value), "the two readers disagree");
+    else if (field.status == detail::FieldNumberStatus::OutOfRange)
+        FUZZ_CHECK(!value, "the file reader finds it out of range, the other does not");
+    if (field.status != detail::FieldNumberStatus::NotNumber) {
+        for (const QChar c : text)
+            FUZZ_CHECK(c.unicode() < 0x80, "the file reader took a character beyond ASCII");
     }
 
     if (!value)

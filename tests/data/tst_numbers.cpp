@@ -1,3 +1,4 @@
+#include "data/numberscan.h"
 #include "data/numbertext.h"
 
 #include <QtTest/QTest>
@@ -87,6 +88,22 @@ private Q_SLOTS:
         row("underflow gives zero", "1E-400", 0.0);
         row("zero with huge exponent", "0e99999999999999999999", 0.0);
         row("smallest subnormal", "4.9406564584124654E-324", std::numeric_limits<double>::denorm_min());
+        row("negative zero", "-0", -0.0);
+        // Where the digits stop being an exact double or the power of ten an exact one.
+        row("2^53", "9007199254740992", 9007199254740992.0);
+        row("2^53 + 1 rounds to even", "9007199254740993", 9007199254740992.0);
+        row("2^53 + 3 rounds to even", "9007199254740995", 9007199254740996.0);
+        row("2^53 + 1 scaled, rounded once", "9007199254740993e-2", 9007199254740993e-2);
+        row("18 digits", "123456789012345678", 123456789012345678.0);
+        row("10^22", "1e22", 1e22);
+        row("10^23", "1e23", 1e23);
+        row("digits over 10^22", "123e-22", 123e-22);
+        row("digits over 10^23", "123e-23", 123e-23);
+        row("fraction digits count as a power", "0.0000000000000000000000123", 1.23e-23);
+        row("exponent against fraction digits", "0.00000000000000000000001e22", 0.1);
+        row("leading zeros are no digits", "0000000000000000000000000000000001.5", 1.5);
+        row("many digits", "0.1000000000000000055511151231257827", 0.1000000000000000055511151231257827);
+        row("long text", QByteArray(300, '9').constData(), 1e300);
     }
 
     void parseLeadingNumber()
@@ -97,6 +114,68 @@ private Q_SLOTS:
         QCOMPARE(actual.has_value(), expected.has_value());
         if (expected)
             QCOMPARE(Exact(*actual), Exact(*expected));
+    }
+
+    // One scanner reads typed text and file fields; they differ in what may stand around the
+    // number and how its characters may be written.
+    void bothReaders_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<double>>("typed");
+        QTest::addColumn<int>("fieldStatus");
+        QTest::addColumn<double>("field");
+        const auto row = [](const char* name, const QString& text, std::optional<double> typed,
+                            detail::FieldNumberStatus status, double field) {
+            QTest::newRow(name) << text << typed << static_cast<int>(status) << field;
+        };
+        using enum detail::FieldNumberStatus;
+        const auto u = [](const char* text) { return QString::fromUtf8(text); };
+        row("plain", u("2.5"), 2.5, Ok, 2.5);
+        row("plus sign", u("+4"), 4.0, Ok, 4.0);
+        row("negative zero", u("-0"), -0.0, Ok, -0.0);
+        row("D exponent", u("1d2"), 100.0, Ok, 100.0);
+        row("no digit before the point", u(".5"), 0.5, Ok, 0.5);
+        row("no digit after the point", u("-7."), -7.0, Ok, -7.0);
+        row("exponent form", u("1.5E+20"), 1.5e20, Ok, 1.5e20);
+        row("many digits", u("3.14159265358979323846"), 3.14159265358979323846, Ok, 3.14159265358979323846);
+        row("underflow", u("1E-400"), 0.0, Ok, 0.0);
+        row("negative underflow", u("-1E-400"), -0.0, Ok, -0.0);
+        row("text after the number", u("2.5cm"), 2.5, NotNumber, 0.0);
+        row("blanks inside", u(" 1 5"), 15.0, NotNumber, 0.0);
+        row("tab before", u("\t1"), 1.0, NotNumber, 0.0);
+        row("full-width digits", u("１２．５"), 12.5, NotNumber, 0.0);
+        row("input method minus", u("\u22122"), -2.0, NotNumber, 0.0);
+        row("exponent without digits", u("7E"), 7.0, NotNumber, 0.0);
+        row("exponent sign without digits", u("1E+"), 1.0, NotNumber, 0.0);
+        row("second point", u("1.2.3"), 1.2, NotNumber, 0.0);
+        row("empty", QString(), 0.0, NotNumber, 0.0);
+        row("lone point", u("."), 0.0, NotNumber, 0.0);
+        row("lone sign", u("-"), 0.0, NotNumber, 0.0);
+        row("two signs", u("+-1"), 0.0, NotNumber, 0.0);
+        row("beyond the double range", u("1E+309"), std::nullopt, OutOfRange, 0.0);
+        row("negative beyond the double range", u("-2e400"), std::nullopt, OutOfRange, 0.0);
+        row("beyond the range, then text", u("1E+309x"), std::nullopt, NotNumber, 0.0);
+        // Longer than the copy kept on the stack.
+        row("long number", u("1") + QString(199, u'0'), 1e199, Ok, 1e199);
+        row("long fraction", u("0.") + QString(298, u'0') + u("1"), 1e-299, Ok, 1e-299);
+        row("long text after the number", u("2.5") + QString(200, u'x'), 2.5, NotNumber, 0.0);
+        row("long run of blanks", QString(200, u' ') + u("-3"), -3.0, NotNumber, 0.0);
+    }
+
+    void bothReaders()
+    {
+        QFETCH(QString, text);
+        QFETCH(std::optional<double>, typed);
+        QFETCH(int, fieldStatus);
+        QFETCH(double, field);
+        const std::optional<double> actual = ParseLeadingNumber(text);
+        QCOMPARE(actual.has_value(), typed.has_value());
+        if (typed)
+            QCOMPARE(Exact(*actual), Exact(*typed));
+        const detail::FieldNumber number = detail::ParseNumberField(text);
+        QCOMPARE(static_cast<int>(number.status), fieldStatus);
+        if (number.status == detail::FieldNumberStatus::Ok)
+            QCOMPARE(Exact(number.value), Exact(field));
     }
 
     void numberText_data()

@@ -1,9 +1,11 @@
 // Holds the number text rules to the frozen copy in reference.cpp: every single,
-// 100 million doubles and 10 million texts must give the very same result.
+// 100 million doubles and 20 million texts must give the very same result. Every text is
+// read both as typed and as a file field.
 // Run by `make check-numbers`; it takes minutes, so it is no test.
 
 #include "reference.h"
 
+#include "data/numberscan.h"
 #include "data/numbertext.h"
 
 #include <QString>
@@ -158,6 +160,50 @@ QString RandomText(std::mt19937_64& random)
     return text;
 }
 
+// Numbers near the limits of exact arithmetic: up to 20 digits, a point anywhere, a power of
+// ten up to 30 either way, where the reader's own conversion hands over to the library's.
+QString NearExactText(std::mt19937_64& random)
+{
+    QString text;
+    const std::uint64_t shape = random();
+    if (shape & 1)
+        text.append(shape & 2 ? u'-' : u'+');
+    const int digits = 1 + static_cast<int>((shape >> 2) % 20);
+    const int point = static_cast<int>((shape >> 8) % (digits + 2)); // digits + 1: no point
+    for (int i = 0; i < digits; ++i) {
+        if (i == point)
+            text.append(u'.');
+        text.append(QChar(u'0' + static_cast<char16_t>(random() % 10)));
+    }
+    if ((shape >> 16) % 4 != 0) {
+        text.append((shape >> 20) & 1 ? u'e' : u'D');
+        if ((shape >> 21) & 1)
+            text.append((shape >> 22) & 1 ? u'-' : u'+');
+        text.append(QString::number((shape >> 24) % 31));
+    }
+    return text;
+}
+
+QString Show(const detail::FieldNumber& number)
+{
+    switch (number.status) {
+    case detail::FieldNumberStatus::Ok:
+        return Show(std::optional<double>(number.value));
+    case detail::FieldNumberStatus::NotNumber:
+        return QStringLiteral("no number");
+    case detail::FieldNumberStatus::OutOfRange:
+        break;
+    }
+    return QStringLiteral("out of range");
+}
+
+bool Same(const detail::FieldNumber& a, const detail::FieldNumber& b)
+{
+    return a.status == b.status
+        && (a.status != detail::FieldNumberStatus::Ok || Same(a.value, b.value));
+}
+
+// Each text is read both ways: typed, and as a whole field of a point file.
 void CheckText(const QString& text)
 {
     const std::optional<double> ours = ParseLeadingNumber(text);
@@ -165,6 +211,11 @@ void CheckText(const QString& text)
     if (!Same(ours, theirs))
         Report("ParseLeadingNumber", QStringLiteral("\"") + text + QStringLiteral("\": ") + Show(ours)
                                          + QStringLiteral(" vs ") + Show(theirs));
+    const detail::FieldNumber field = detail::ParseNumberField(text);
+    const detail::FieldNumber frozen = reference::ParseNumberField(text);
+    if (!Same(field, frozen))
+        Report("ParseNumberField", QStringLiteral("\"") + text + QStringLiteral("\": ") + Show(field)
+                                       + QStringLiteral(" vs ") + Show(frozen));
 }
 
 double Seconds(std::chrono::steady_clock::time_point since)
@@ -181,7 +232,8 @@ int main(int argc, char** argv)
     const unsigned threads = static_cast<unsigned>(std::max(1, asked));
     constexpr std::uint64_t doubleCount = 100'000'000;
     constexpr std::uint64_t textCount = 10'000'000;
-    std::printf("check-numbers: new NumberText and ParseLeadingNumber against the frozen copy, %u threads\n",
+    constexpr std::uint64_t nearExactCount = 10'000'000;
+    std::printf("check-numbers: new NumberText, ParseLeadingNumber and ParseNumberField against the frozen copy, %u threads\n",
                 threads);
     std::fflush(stdout);
 
@@ -213,8 +265,20 @@ int main(int argc, char** argv)
         for (std::uint64_t i = begin; i < end; ++i)
             CheckText(RandomText(random));
     });
-    std::printf("ParseLeadingNumber, random texts (%" PRIu64 " texts): %" PRIu64 " differences, %.0f s\n",
+    std::printf("ParseLeadingNumber and ParseNumberField, random texts (%" PRIu64 " texts): %" PRIu64
+                " differences, %.0f s\n",
                 textCount, g_differences.load() - before, Seconds(start));
+
+    before = g_differences.load();
+    start = std::chrono::steady_clock::now();
+    InParallel(nearExactCount, threads, [](unsigned t, std::uint64_t begin, std::uint64_t end) {
+        std::mt19937_64 random(0xe8ac0000 + t);
+        for (std::uint64_t i = begin; i < end; ++i)
+            CheckText(NearExactText(random));
+    });
+    std::printf("ParseLeadingNumber and ParseNumberField, numbers near exact arithmetic (%" PRIu64
+                " texts): %" PRIu64 " differences, %.0f s\n",
+                nearExactCount, g_differences.load() - before, Seconds(start));
 
     const std::uint64_t total = g_differences.load();
     std::printf(total == 0 ? "no difference\n" : "%" PRIu64 " differences\n", total);

@@ -1,5 +1,7 @@
-// The number text rules as they were before they were made faster, kept unchanged
-// (apart from the namespace) as the standard the check tool holds the new code to.
+// The number text rules as they were before they were made faster, and the file field
+// reader as it was before it shared the typed reader's scanner, kept unchanged (apart from
+// the namespace and the field reader's name) as the standard the check tool holds the new
+// code to.
 // Refresh this copy only together with a deliberate change of behaviour.
 
 #include "reference.h"
@@ -222,6 +224,63 @@ QString RealText(Real value, int significant)
     return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
 }
 
+// The file field reader, from where it was beside the typed one.
+detail::FieldNumber ParseAsciiField(std::string_view text)
+{
+    // Checked in place; a text with a '+' sign or a D exponent is rewritten for from_chars,
+    // every other one is its own shape.
+    bool ownShape = true;
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        ownShape = text[i] == '-';
+        ++i;
+    }
+    bool sawDigit = false;
+    bool sawPoint = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (IsDigit(c)) {
+            sawDigit = true;
+        } else if (c == '.' && !sawPoint) {
+            sawPoint = true;
+        } else {
+            break;
+        }
+    }
+    if (!sawDigit)
+        return {};
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+        ownShape = ownShape && (text[i] == 'E' || text[i] == 'e');
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        bool exponentDigit = false;
+        for (; i < text.size() && IsDigit(text[i]); ++i)
+            exponentDigit = true;
+        if (!exponentDigit)
+            return {};
+    }
+    if (i != text.size())
+        return {};
+    std::optional<double> value;
+    if (ownShape) {
+        value = ConvertDecimal(text);
+    } else {
+        std::string shape;
+        shape.reserve(text.size());
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            const char c = text[k];
+            if (k == 0 && c == '+')
+                continue;
+            shape.push_back(c == 'd' || c == 'D' ? 'e' : c);
+        }
+        value = ConvertDecimal(shape);
+    }
+    if (!value)
+        return {detail::FieldNumberStatus::OutOfRange, 0.0};
+    return {detail::FieldNumberStatus::Ok, *value};
+}
+
 } // namespace
 
 std::optional<double> ConvertDecimal(std::string_view ascii)
@@ -299,6 +358,18 @@ QString NumberText(const TaggedNumber& value)
     if (const auto* single = std::get_if<float>(&value))
         return RealText(*single, 7);
     return RealText(std::get<double>(value), 15);
+}
+
+// The point file reader took only a field of ASCII characters to the field reader.
+detail::FieldNumber ParseNumberField(QStringView field)
+{
+    std::string ascii;
+    for (const QChar c : field) {
+        if (c.unicode() >= 0x80)
+            return {};
+        ascii.push_back(static_cast<char>(c.unicode()));
+    }
+    return ParseAsciiField(ascii);
 }
 
 } // namespace vantile::reference

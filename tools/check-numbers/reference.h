@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/numberscan.h"
 #include "data/numbertext.h"
 
 #include <optional>
@@ -11,5 +12,7 @@ namespace vantile::reference {
 std::optional<double> ParseLeadingNumber(QStringView text);
 QString NumberText(const TaggedNumber& value);
 std::optional<double> ConvertDecimal(std::string_view ascii);
+/// The file field reader as it was: only an ASCII field can be a number.
+detail::FieldNumber ParseNumberField(QStringView field);
 
 } // namespace vantile::reference

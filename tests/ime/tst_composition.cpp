@@ -99,6 +99,11 @@ Qt::Key KeyNamed(const QString& name)
         {QStringLiteral("Return"), Qt::Key_Return}, {QStringLiteral("Up"), Qt::Key_Up},
         {QStringLiteral("Down"), Qt::Key_Down},     {QStringLiteral("Tab"), Qt::Key_Tab},
         {QStringLiteral("End"), Qt::Key_End},       {QStringLiteral("Backspace"), Qt::Key_Backspace},
+        {QStringLiteral("Left"), Qt::Key_Left},     {QStringLiteral("Shift"), Qt::Key_Shift},
+        {QStringLiteral("NumLock"), Qt::Key_NumLock}, {QStringLiteral("ScrollLock"), Qt::Key_ScrollLock},
+        {QStringLiteral("Pause"), Qt::Key_Pause},   {QStringLiteral("Print"), Qt::Key_Print},
+        {QStringLiteral("SysReq"), Qt::Key_SysReq}, {QStringLiteral("Menu"), Qt::Key_Menu},
+        {QStringLiteral("Super"), Qt::Key_Super_L},
     };
     return keys.value(name, Qt::Key_unknown);
 }
@@ -133,6 +138,10 @@ void Step(Desk& desk, FakeInputMethod& im, const QString& step)
         QTest::keyClick(focus, KeyNamed(arg));
     } else if (verb == QLatin1String("wheel")) {
         Wheel(desk.Table()->VScroll1(), arg.toInt());
+    } else if (verb == QLatin1String("wheelover")) {
+        QWidget* target = Named(desk, arg.section(QLatin1Char(' '), 0, 0));
+        QVERIFY2(target, qPrintable(arg));
+        Wheel(target, arg.section(QLatin1Char(' '), 1).toInt());
     } else if (verb == QLatin1String("scroll")) {
         desk.Table()->SetScrollValue(arg.toInt());
     } else if (verb == QLatin1String("activate")) {
@@ -273,6 +282,19 @@ void TestComposition::typing_data()
          "units; type せんち; type センチ; enter; key Return; type びょう; type 秒; enter; "
          "key Return",
          "unitV=センチ; unitH=秒; units=hidden"},
+        {"composition, then a wheel turn over the x cell: the conversion stays whole",
+         "click Pname0; type に; wheelover Xbar0 1; type にし; type 西; enter; click Xbar0",
+         "Pname0=西; name0=西; Xbar0=0"},
+        {"composition, then a wheel turn up over the scroll bar at the top: nothing moves",
+         "click Pname0; type に; wheel -1; type にし; type 西; enter; click Xbar0",
+         "Pname0=西; name0=西"},
+        {"keypad digits, with NumLock pressed around each key",
+         "click Xbar0; key End; key Backspace; key NumLock; type １; key NumLock; key NumLock; type １．; key NumLock; "
+         "key NumLock; type １．５; key NumLock; enter; key Return",
+         "Xbar0=１．５; x0=1.5"},
+        {"keypad minus, then a digit with NumLock pressed around it",
+         "click Ybar0; key End; key Backspace; type −; key NumLock; type −２; key NumLock; enter; key Return",
+         "Ybar0=−２; y0=-2"},
         {"unit names dialog: a composition, then a click into the other box",
          "units; type めーとる; click units2; type びょう; enter; key Return",
          "unitV=めーとる; unitH=びょう"},
@@ -360,6 +382,21 @@ void TestComposition::sequences_data()
         << "pre A きた; commit A きた; about A; out A; press; commit B きた" << "A=きた; B=きた";
     QTest::newRow("the press that flushes, then the copy; a later press, then a real commit")
         << "pre A きた; press; empty B; commit B きた; press; commit B きた" << "A=きた; B=きた";
+    QTest::newRow("a wheel turn over a box moves nothing and leaves the composition open")
+        << "pre A に; wheel A 1; pre A にし; commit A 西" << "A=西; B=";
+    QTest::newRow("a wheel turn up over the bar at its top moves nothing")
+        << "pre A に; wheel bar -1; pre A にし; commit A 西" << "A=西; B=";
+    QTest::newRow("a wheel turn that moves the bar commits before the bar's change runs")
+        << "pre A きた; wheel bar 1" << "A=きた; B=きた";
+    // Lock and system keys pass through the input method in the middle of a composition;
+    // a tool typing keypad digits presses NumLock around every key.
+    for (const char* key : {"NumLock", "ScrollLock", "Pause", "Print", "SysReq", "Menu", "Super"})
+        QTest::addRow("%s in the middle of a composition leaves it open", key)
+            << QStringLiteral("pre A １; key A %1; pre A １．; key A %1; pre A １．５; commit A １．５")
+                   .arg(QLatin1String(key))
+            << "A=１．５; B=";
+    QTest::newRow("NumLock alone does not end the wait")
+        << "pre A きた; flush; key B NumLock; commit B きた" << "A=きた; B=";
 }
 
 void TestComposition::sequences()
@@ -372,9 +409,15 @@ void TestComposition::sequences()
     auto* a = new TextBox(&window, 0);
     auto* b = new TextBox(&window, 1);
     auto* bare = new QWidget(&window);
+    // A scroll bar whose change reads A's text, as the table's scroll fill reads its cells.
+    auto* bar = new QScrollBar(Qt::Vertical, &window);
     a->move(0, 0);
     b->move(0, 40);
     bare->setGeometry(0, 80, 40, 40);
+    bar->setGeometry(60, 0, 16, 120);
+    bar->setRange(0, 95);
+    bar->setTracking(false);
+    QObject::connect(bar, &QScrollBar::valueChanged, b, [&] { b->setText(a->text()); });
     const auto box = [&](const QString& name) { return name == QLatin1String("A") ? a : b; };
     const auto send = [](QObject* to, QEvent* event) { QApplication::sendEvent(to, event); };
 
@@ -400,9 +443,17 @@ void TestComposition::sequences()
                               Qt::MouseFocusReason);
             send(target, &event);
         } else if (verb == QLatin1String("key") || verb == QLatin1String("shift")) {
-            QKeyEvent event(QEvent::KeyPress,
-                            verb == QLatin1String("key") ? Qt::Key_Left : Qt::Key_Shift, {});
+            const Qt::Key key = verb == QLatin1String("shift") ? Qt::Key_Shift
+                                : text.isEmpty()              ? Qt::Key_Left
+                                                              : KeyNamed(text);
+            QVERIFY2(key != Qt::Key_unknown, qPrintable(item));
+            QKeyEvent event(QEvent::KeyPress, key, {});
             send(target, &event);
+        } else if (verb == QLatin1String("wheel")) {
+            // A notch down for each positive count, as Wheel() turns it.
+            QWidget* over = parts.value(1) == QLatin1String("bar") ? static_cast<QWidget*>(bar)
+                                                                    : target;
+            Wheel(over, text.toInt());
         } else if (verb == QLatin1String("press")) {
             QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), bare->mapToGlobal(QPointF(5, 5)),
                               Qt::LeftButton, Qt::LeftButton, {});

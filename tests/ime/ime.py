@@ -303,6 +303,26 @@ class Session:
         self.table.ensure_active()
         self.table.click_control(*self.table.cell(0, 0))
         self.im.wait_active()
+        self.wait_composing()
+
+    def wait_composing(self):
+        """Waits until a key composes: a key is typed and cancelled. When ibus-daemon rewrites
+        its address after the program connected, Qt's plugin connects again but tells ibus
+        of the focus only at the next focus change, and until then keys arrive as text. So
+        the key is taken back, and the focus leaves the box and comes back."""
+        box = self.cell(0, 0)
+        empty = self.table.client_shot(self.display.screenshot(), *box)
+        deadline = time.monotonic() + 20
+        while True:
+            self.type_into(self.table, box, "a")
+            self.key(self.table, box, "Escape")
+            if self.table.client_shot(self.display.screenshot(), *box) == empty:
+                return
+            self.key(self.table, box, "BackSpace")
+            check(time.monotonic() < deadline, "mozc does not compose: keys arrive as text")
+            self.table.click_control(*self.cell(1, 0))
+            self.table.click_control(*box)
+            time.sleep(0.5)
 
     def cell(self, column, row):
         return self.table.cell(column, row)
@@ -403,12 +423,17 @@ class Session:
         self.key(self.table, name, "space")
         self.key(self.table, name, "Return")
         self.key(self.table, name, "Return")
-        # Keypad digits: xdotool presses NumLock around each, and NumLock passes through
-        # the input method in the middle of the composition.
-        for column, keys in ((1, ("KP_1", "KP_Decimal", "KP_5")), (2, ("KP_Subtract", "KP_2"))):
+        # Keypad digits: xdotool presses NumLock around each, and under ibus NumLock passes
+        # through the input method in the middle of the composition. The keypad gives half
+        # width under both frameworks.
+        for column, keys, want in ((1, ("KP_1", "KP_Decimal", "KP_5"), "1.5"),
+                                   (2, ("KP_Subtract", "KP_2"), "-2")):
             box = self.cell(column, 4)
             self.keys_into(self.table, box, *keys)
-            self.key(self.table, box, "Return")
+            self.key(self.table, box, "Return")  # confirms
+            held = self.clipboard_of(self.table, box)
+            check(held == want, f"{' '.join(keys)} gave {held!r}, not {want}")
+            self.display.key("End")
             self.key(self.table, box, "Return")
         # Row 9 (the view scrolled by one): lock and system keys while みな is composed.
         self.type_into(self.table, name, "mina")

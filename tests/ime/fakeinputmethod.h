@@ -30,7 +30,9 @@
 //  - reset() sends the composition itself as a commit to its object at once, then cancels
 //    the system's composition (ImmNotifyIME with CPS_CANCEL), whose answer is an empty
 //    event; setFocusObject() resets while composing, which Qt calls at a focus change
-//    before the box being left gets its focus-out.
+//    before the box being left gets its focus-out;
+//  - a click elsewhere in the same box calls nothing here: QLineEdit's commitPreedit()
+//    calls commit(), then drops the composition it shows, which the system goes on with.
 
 #include <qpa/qplatforminputcontext.h>
 

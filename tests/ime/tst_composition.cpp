@@ -424,13 +424,13 @@ void TestComposition::sequences_data()
 
     // As Qt's Windows context sends them (QWindowsInputContext, in qtbase 6.4.2's
     // src/plugins/platforms/windows/qwindowsinputcontext.cpp). end is the system input
-    // method's WM_IME_ENDCOMPOSITION; reset is Qt's own reset(), which a focus change calls
-    // from setFocusObject() and a click outside the composition from invokeAction(). The
-    // composition stays with the box it started in. A result is one commit with no empty
-    // event after it; Escape is an empty preedit, then endComposition()'s empty event;
-    // reset() commits the composition itself at once, and the answer to its CPS_CANCEL is
-    // one more empty event; commit() does nothing. Nothing arrives twice there, so no commit
-    // may be dropped: the ibus rules are off, and the same text again is always kept.
+    // method's WM_IME_ENDCOMPOSITION; reset is Qt's own reset(), which QWidget::setFocus
+    // reaches through setFocusObject() after the box's FocusAboutToChange and before its
+    // FocusOut. The composition stays with the box it started in. A result is one commit
+    // with no empty event after it; Escape is an empty preedit, then endComposition()'s empty
+    // event; reset() commits the composition itself at once, and the answer to its
+    // CPS_CANCEL is one more empty event; commit() does nothing. Nothing arrives twice there,
+    // so no commit may be dropped: the ibus rules are off, and the same text again is kept.
     const auto windows = [](const char* name, const char* events, const char* expected) {
         QTest::addRow("windows: %s", name) << Framework::Windows << QString::fromUtf8(events)
                                            << QString::fromUtf8(expected);
@@ -457,7 +457,7 @@ void TestComposition::sequences_data()
             "pre A きた; flush; commit B きた; end B",
             "A=きた; B=きた");
     windows("Qt's reset() at a focus change commits into the box that composed",
-            "pre A きた; reset; about A; out A",
+            "pre A きた; about A; reset; out A",
             "A=きた; B=");
     windows("Enter, then the focus leaves: no copy follows, a direct result is kept",
             "pre A きた; commit A きた; end A; about A; out A; commit B きた; end B",

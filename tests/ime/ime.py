@@ -311,18 +311,30 @@ class Session:
         of the focus only at the next focus change, and until then keys arrive as text. So
         the key is taken back, and the focus leaves the box and comes back."""
         box = self.cell(0, 0)
-        empty = self.table.client_shot(self.display.screenshot(), *box)
+        empty = self.ink(self.table, box)
         deadline = time.monotonic() + 20
         while True:
             self.type_into(self.table, box, "a")
             self.key(self.table, box, "Escape")
-            if self.table.client_shot(self.display.screenshot(), *box) == empty:
+            if self.ink(self.table, box) <= empty + 10:
                 return
             self.key(self.table, box, "BackSpace")
             check(time.monotonic() < deadline, "mozc does not compose: keys arrive as text")
             self.table.click_control(*self.cell(1, 0))
             self.table.click_control(*box)
-            time.sleep(0.5)
+            self.im.wait_active()
+
+    def ink(self, window, box):
+        """The dark pixels inside a box, the fewest seen over a blink of the text cursor."""
+        left, top, width, height = box
+        x0, y0 = window.screen_point(left, top)
+        counts = []
+        end = time.monotonic() + 1.2
+        while time.monotonic() < end:
+            shot = self.display.screenshot()
+            counts.append(sum(shot.is_dark(x, y) for y in range(y0 + 3, y0 + px(height) - 3)
+                              for x in range(x0 + 3, x0 + px(width) - 3)))
+        return min(counts)
 
     def cell(self, column, row):
         return self.table.cell(column, row)

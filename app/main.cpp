@@ -1,5 +1,6 @@
 #include "data/pointtable.h"
 #include "graph/form1.h"
+#include "ui/compositionguard.h"
 #include "ui/controls.h"
 
 #include <QApplication>
@@ -41,6 +42,8 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("invalid.vantile.vantile"));
     vantile::InstallFonts();
     vantile::InstallQtJapanese();
+    // Before the first window: the input method's compositions stay in their boxes.
+    vantile::CompositionGuard compositionGuard(app);
 
     vantile::PointTable table;
     vantile::Form1 form1(table);

@@ -1,5 +1,6 @@
 #include "focustracker.h"
 
+#include "compositionguard.h"
 #include "textbox.h"
 
 #include <QApplication>
@@ -51,7 +52,8 @@ void FocusTracker::Switch(QWidget* now)
         return;
     if (auto* box = qobject_cast<TextBox*>(left.data())) {
         // The rule of the box that is left reads the text as the user saw it.
-        box->CommitComposition();
+        if (CompositionGuard* guard = CompositionGuard::Installed())
+            guard->CommitInto(box);
         box->RaiseLostFocus();
     }
     if (left)

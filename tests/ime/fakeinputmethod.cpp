@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 
+#include <utility>
+
 namespace vantile::test {
 
 namespace {
@@ -25,17 +27,31 @@ void FakeInputMethod::Restart(Framework framework)
     m_engine.clear();
     m_copy.clear();
     m_bus.clear();
+    m_context.clear();
+    m_composing = false;
 }
 
 void FakeInputMethod::reset()
 {
     QPlatformInputContext::reset();
+    if (m_framework == Framework::Windows) {
+        if (m_composing && m_context) {
+            Send(m_context, QString(), std::exchange(m_engine, QString()));
+            m_composing = false;
+            Send(m_context, QString(), QString());
+        }
+        m_context.clear();
+        m_composing = false;
+        return;
+    }
     m_copy.clear();
     EngineLetGo(m_framework == Framework::Ibus);
 }
 
 void FakeInputMethod::commit()
 {
+    if (m_framework == Framework::Windows)
+        return;
     QObject* input = qApp->focusObject();
     if (m_framework == Framework::Fcitx5) {
         // The engine's composition goes into the box being left, and only there.
@@ -53,12 +69,21 @@ void FakeInputMethod::commit()
 
 void FakeInputMethod::setFocusObject(QObject* object)
 {
+    if (m_framework == Framework::Windows) {
+        if (m_composing)
+            reset();
+        return;
+    }
     if (!object)
         EngineLetGo(m_framework == Framework::Ibus);
 }
 
 void FakeInputMethod::Compose(const QString& text)
 {
+    if (m_framework == Framework::Windows) {
+        SendRaw(m_composing ? m_context.data() : qApp->focusObject(), text, QString());
+        return;
+    }
     m_engine = text;
     m_copy = text;
     Send(qApp->focusObject(), text, QString());
@@ -66,6 +91,12 @@ void FakeInputMethod::Compose(const QString& text)
 
 void FakeInputMethod::Cancel()
 {
+    if (m_framework == Framework::Windows) {
+        if (m_composing)
+            SendRaw(m_context, QString(), QString());
+        EndComposition();
+        return;
+    }
     m_engine.clear();
     if (m_framework == Framework::Fcitx5)
         m_copy.clear();
@@ -75,6 +106,12 @@ void FakeInputMethod::Cancel()
 void FakeInputMethod::Confirm()
 {
     const QString text = m_engine;
+    if (m_framework == Framework::Windows) {
+        if (m_composing)
+            SendRaw(m_context, QString(), text);
+        EndComposition();
+        return;
+    }
     m_engine.clear();
     m_copy.clear();
     Send(qApp->focusObject(), QString(), text);
@@ -84,6 +121,14 @@ void FakeInputMethod::Confirm()
 void FakeInputMethod::ConfirmAfterEmptying()
 {
     const QString text = m_engine;
+    if (m_framework == Framework::Windows) {
+        if (m_composing) {
+            SendRaw(m_context, QString(), QString());
+            SendRaw(m_context, QString(), text);
+        }
+        EndComposition();
+        return;
+    }
     m_engine.clear();
     m_copy.clear();
     Send(qApp->focusObject(), QString(), QString());
@@ -92,7 +137,39 @@ void FakeInputMethod::ConfirmAfterEmptying()
 
 void FakeInputMethod::CommitDirect(const QString& text)
 {
+    if (m_framework == Framework::Windows) {
+        SendRaw(qApp->focusObject(), QString(), text);
+        EndComposition();
+        return;
+    }
     Send(qApp->focusObject(), QString(), text);
+}
+
+void FakeInputMethod::SendRaw(QObject* to, const QString& preedit, const QString& commit)
+{
+    if (m_framework == Framework::Windows) {
+        if (!m_composing) {
+            m_context = to; // startComposition: the focus object of the moment
+            m_composing = true;
+        }
+        // The composition's object keeps every event, wherever the focus is now.
+        to = m_context;
+        m_engine = preedit;
+        if (!commit.isEmpty())
+            m_composing = false;
+    }
+    Send(to, preedit, commit);
+}
+
+void FakeInputMethod::EndComposition()
+{
+    if (m_framework != Framework::Windows)
+        return;
+    if (m_composing && m_context)
+        Send(m_context, QString(), QString());
+    m_context.clear();
+    m_composing = false;
+    m_engine.clear();
 }
 
 void FakeInputMethod::Deliver()

@@ -15,6 +15,24 @@
 // Fcitx5 (fcitx5-frontend-qt6 with fcitx5-mozc):
 //  - commit() at a focus change commits the engine's composition into the box being left,
 //    once; a reset drops it; Escape empties it for good.
+// Windows (Qt's own context, QWindowsInputContext in qtbase's
+// src/plugins/platforms/windows/qwindowsinputcontext.cpp, read in Debian's 6.4.2 source;
+// this is what it sends, not a run on Windows):
+//  - a composition belongs to the object that had the focus when the system's input
+//    method started it (startComposition, which sends nothing); each change of it is a
+//    preedit sent there (composition() with GCS_COMPSTR);
+//  - a result (Enter, a confirmed conversion, a character the input method puts in
+//    directly) is one commit with no preedit; composition() ends the composition with it,
+//    so endComposition() sends nothing more;
+//  - Escape empties the composition: an empty preedit, then endComposition() sends one
+//    more empty event;
+//  - commit() is QPlatformInputContext's, which does nothing;
+//  - reset() sends the composition itself as a commit to its object at once, then cancels
+//    the system's composition (ImmNotifyIME with CPS_CANCEL), whose answer is an empty
+//    event; setFocusObject() resets while composing, which Qt calls at a focus change
+//    before the box being left gets its focus-out;
+//  - a click elsewhere in the same box calls nothing here: QLineEdit's commitPreedit()
+//    calls commit(), then drops the composition it shows, which the system goes on with.
 
 #include <qpa/qplatforminputcontext.h>
 
@@ -26,7 +44,7 @@ class QObject;
 
 namespace vantile::test {
 
-enum class Framework { Ibus, Fcitx5 };
+enum class Framework { Ibus, Fcitx5, Windows };
 
 class FakeInputMethod : public QPlatformInputContext {
 public:
@@ -54,6 +72,12 @@ public:
     /// The daemon's signals still under way arrive now, at the focus object.
     void Deliver();
 
+    /// One event to `to`, for the tables of raw sequences. Under Windows it also starts
+    /// the composition context there, or ends it with a result, as Qt's context does.
+    void SendRaw(QObject* to, const QString& preedit, const QString& commit);
+    /// Windows: the system's input method ends the composition (WM_IME_ENDCOMPOSITION).
+    void EndComposition();
+
 private:
     struct Signal {
         QString commit;
@@ -65,6 +89,9 @@ private:
     QString m_engine;  // what the engine composes
     QString m_copy;    // the plugin's own copy of it
     QList<Signal> m_bus;
+    // Windows: the object of the open composition context, and whether it composes.
+    QPointer<QObject> m_context;
+    bool m_composing = false;
 };
 
 } // namespace vantile::test

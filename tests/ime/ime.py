@@ -36,6 +36,8 @@ EXPECTED_FILE = (
     '"なみ～",5,6\r\n'    # typed 〜 (U+301C): 81 60, which Python's table gives for ～
     '"",7,8\r\n'          # けす cancelled with Escape, then the cell was left
     '"おわり",9,10\r\n'
+    '"西",1.5,-2\r\n'    # に, a wheel turn over the x cell, し, Space; keypad digits
+    '"南",11,12\r\n'     # みな, lock and system keys, み, Space
 ).encode("cp932")
 
 
@@ -253,6 +255,14 @@ class Session:
         self.display.key(*keys)
         self.settle(window, box)
 
+    def keys_into(self, window, box, *keys):
+        """Presses keys one after another, as type_into types; for keys that are not text."""
+        before = window.client_shot(self.display.screenshot(), *box)
+        self.display.xdo("key", "--delay", 40, *keys)
+        poll("the composition to show",
+             lambda: window.client_shot(self.display.screenshot(), *box) != before, timeout=10)
+        self.settle(window, box)
+
     def read_clipboard(self):
         out = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.display.env,
                              capture_output=True, timeout=5)
@@ -293,6 +303,38 @@ class Session:
         self.table.ensure_active()
         self.table.click_control(*self.table.cell(0, 0))
         self.im.wait_active()
+        self.wait_composing()
+
+    def wait_composing(self):
+        """Waits until a key composes: a key is typed and cancelled. When ibus-daemon rewrites
+        its address after the program connected, Qt's plugin connects again but tells ibus
+        of the focus only at the next focus change, and until then keys arrive as text. So
+        the key is taken back, and the focus leaves the box and comes back."""
+        box = self.cell(0, 0)
+        empty = self.ink(self.table, box)
+        deadline = time.monotonic() + 20
+        while True:
+            self.type_into(self.table, box, "a")
+            self.key(self.table, box, "Escape")
+            if self.ink(self.table, box) <= empty + 10:
+                return
+            self.key(self.table, box, "BackSpace")
+            check(time.monotonic() < deadline, "mozc does not compose: keys arrive as text")
+            self.table.click_control(*self.cell(1, 0))
+            self.table.click_control(*box)
+            self.im.wait_active()
+
+    def ink(self, window, box):
+        """The dark pixels inside a box, the fewest seen over a blink of the text cursor."""
+        left, top, width, height = box
+        x0, y0 = window.screen_point(left, top)
+        counts = []
+        end = time.monotonic() + 1.2
+        while time.monotonic() < end:
+            shot = self.display.screenshot()
+            counts.append(sum(shot.is_dark(x, y) for y in range(y0 + 3, y0 + px(height) - 3)
+                              for x in range(x0 + 3, x0 + px(width) - 3)))
+        return min(counts)
 
     def cell(self, column, row):
         return self.table.cell(column, row)
@@ -376,6 +418,46 @@ class Session:
         self.display.xdo("mousemove", "--window", self.table.wid, x, y, "click", 4)
         self.settle(self.table, self.cell(0, 4))
         self.table.click_control(*self.cell(1, 0))
+
+    def wheel_over_a_cell_and_keys_that_are_not_text(self):
+        # The wheel once down over the scroll bar: rows 4 to 8.
+        x, y = self.table.client_point(3600 + 127, 480 + 900)
+        self.display.xdo("mousemove", "--window", self.table.wid, x, y, "click", 5)
+        self.table.click_control(*self.cell(0, 4))
+        # Row 8: に composed, the wheel once over the x cell, which scrolls nothing; then し.
+        # The composition stays whole, so mozc converts にし, not し alone.
+        name = self.cell(0, 4)
+        self.type_into(self.table, name, "ni")
+        x, y = self.table.client_point(*middle(self.cell(1, 4)))
+        self.display.xdo("mousemove", "--window", self.table.wid, x, y, "click", 5)
+        self.settle(self.table, name)
+        self.type_into(self.table, name, "si")
+        self.key(self.table, name, "space")
+        self.key(self.table, name, "Return")
+        self.key(self.table, name, "Return")
+        # Keypad digits: xdotool presses NumLock around each, and under ibus NumLock passes
+        # through the input method in the middle of the composition. The keypad gives half
+        # width under both frameworks.
+        for column, keys, want in ((1, ("KP_1", "KP_Decimal", "KP_5"), "1.5"),
+                                   (2, ("KP_Subtract", "KP_2"), "-2")):
+            box = self.cell(column, 4)
+            self.keys_into(self.table, box, *keys)
+            self.key(self.table, box, "Return")  # confirms
+            held = self.clipboard_of(self.table, box)
+            check(held == want, f"{' '.join(keys)} gave {held!r}, not {want}")
+            self.display.key("End")
+            self.key(self.table, box, "Return")
+        # Row 9 (the view scrolled by one): lock and system keys while みな is composed.
+        self.type_into(self.table, name, "mina")
+        for key in ("Scroll_Lock", "Pause", "Print", "Menu"):
+            self.display.key(key)
+        self.settle(self.table, name)
+        self.type_into(self.table, name, "mi")
+        self.key(self.table, name, "space")
+        self.key(self.table, name, "Return")
+        self.key(self.table, name, "Return")
+        self.enter_cell(1, 4, "11")
+        self.enter_cell(2, 4, "12")
 
     def per_tick_box(self):
         # ４ composed in the horizontal per-tick box, then a press on the paper.
@@ -513,6 +595,8 @@ STEPS = [
     ("composition, then a click into the next cell or the same cell",
      Session.next_cell_and_same_cell),
     ("wave dash, Escape and the wheel", Session.wave_dash_escape_and_wheel),
+    ("a wheel turn over a cell, keypad digits, lock and system keys",
+     Session.wheel_over_a_cell_and_keys_that_are_not_text),
     ("per-tick box, then a press on the paper", Session.per_tick_box),
     ("unit names dialog: Enter during conversion", Session.units_dialog),
     ("save: the bytes of the file", Session.save),

@@ -1,6 +1,7 @@
 // Typing through an input method into the three windows, offscreen. The input method is
 // the fake of fakeinputmethod.h, which replays what ibus (Qt 6.4's plugin) and fcitx5 with
-// mozc send, at the moments Qt asks them. Each row is a user's steps and what must hold after.
+// mozc send, and what Qt's own Windows context sends, at the moments Qt asks them. Each row
+// is a user's steps and what must hold after.
 
 #include "fakeinputmethod.h"
 
@@ -9,6 +10,7 @@
 #include "graph/form1.h"
 #include "table/form2.h"
 #include "tests/support/widgettest.h"
+#include "ui/compositionguard.h"
 #include "ui/controls.h"
 #include "ui/label.h"
 #include "ui/paper.h"
@@ -16,6 +18,9 @@
 #include "units/form3.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -35,8 +40,18 @@ Q_DECLARE_METATYPE(vantile::test::Framework)
 
 namespace {
 
+// The guard as the program installs it where the framework's Qt plugin is loaded.
+CompositionGuard::InputContext ContextOf(Framework framework)
+{
+    return framework == Framework::Ibus ? CompositionGuard::InputContext::Ibus
+                                        : CompositionGuard::InputContext::Other;
+}
+
 /// The main window with the point table window open beside it, both shown.
 struct Desk {
+    explicit Desk(Framework framework) : guard(*qApp, ContextOf(framework)) {}
+
+    CompositionGuard guard;
     PointTable table;
     std::unique_ptr<Form1> main = std::make_unique<Form1>(table);
 
@@ -99,6 +114,11 @@ Qt::Key KeyNamed(const QString& name)
         {QStringLiteral("Return"), Qt::Key_Return}, {QStringLiteral("Up"), Qt::Key_Up},
         {QStringLiteral("Down"), Qt::Key_Down},     {QStringLiteral("Tab"), Qt::Key_Tab},
         {QStringLiteral("End"), Qt::Key_End},       {QStringLiteral("Backspace"), Qt::Key_Backspace},
+        {QStringLiteral("Left"), Qt::Key_Left},     {QStringLiteral("Shift"), Qt::Key_Shift},
+        {QStringLiteral("NumLock"), Qt::Key_NumLock}, {QStringLiteral("ScrollLock"), Qt::Key_ScrollLock},
+        {QStringLiteral("Pause"), Qt::Key_Pause},   {QStringLiteral("Print"), Qt::Key_Print},
+        {QStringLiteral("SysReq"), Qt::Key_SysReq}, {QStringLiteral("Menu"), Qt::Key_Menu},
+        {QStringLiteral("Super"), Qt::Key_Super_L},
     };
     return keys.value(name, Qt::Key_unknown);
 }
@@ -133,6 +153,10 @@ void Step(Desk& desk, FakeInputMethod& im, const QString& step)
         QTest::keyClick(focus, KeyNamed(arg));
     } else if (verb == QLatin1String("wheel")) {
         Wheel(desk.Table()->VScroll1(), arg.toInt());
+    } else if (verb == QLatin1String("wheelover")) {
+        QWidget* target = Named(desk, arg.section(QLatin1Char(' '), 0, 0));
+        QVERIFY2(target, qPrintable(arg));
+        Wheel(target, arg.section(QLatin1Char(' '), 1).toInt());
     } else if (verb == QLatin1String("scroll")) {
         desk.Table()->SetScrollValue(arg.toInt());
     } else if (verb == QLatin1String("activate")) {
@@ -205,7 +229,7 @@ void TestComposition::typing_data()
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("expected");
 
-    // Rows that hold under both frameworks.
+    // Rows that hold under every framework.
     const struct {
         const char* name;
         const char* steps;
@@ -273,12 +297,27 @@ void TestComposition::typing_data()
          "units; type せんち; type センチ; enter; key Return; type びょう; type 秒; enter; "
          "key Return",
          "unitV=センチ; unitH=秒; units=hidden"},
+        {"composition, then a wheel turn over the x cell: the conversion stays whole",
+         "click Pname0; type に; wheelover Xbar0 1; type にし; type 西; enter; click Xbar0",
+         "Pname0=西; name0=西; Xbar0=0"},
+        {"composition, then a wheel turn up over the scroll bar at the top: nothing moves",
+         "click Pname0; type に; wheel -1; type にし; type 西; enter; click Xbar0",
+         "Pname0=西; name0=西"},
+        {"keypad digits, with NumLock pressed around each key",
+         "click Xbar0; key End; key Backspace; key NumLock; type １; key NumLock; key NumLock; type １．; key NumLock; "
+         "key NumLock; type １．５; key NumLock; enter; key Return",
+         "Xbar0=１．５; x0=1.5"},
+        {"keypad minus, then a digit with NumLock pressed around it",
+         "click Ybar0; key End; key Backspace; type −; key NumLock; type −２; key NumLock; enter; key Return",
+         "Ybar0=−２; y0=-2"},
         {"unit names dialog: a composition, then a click into the other box",
          "units; type めーとる; click units2; type びょう; enter; key Return",
          "unitV=めーとる; unitH=びょう"},
     };
-    for (const Framework framework : {Framework::Ibus, Framework::Fcitx5}) {
-        const char* tag = framework == Framework::Ibus ? "ibus" : "fcitx5";
+    for (const Framework framework : {Framework::Ibus, Framework::Fcitx5, Framework::Windows}) {
+        const char* tag = framework == Framework::Ibus     ? "ibus"
+                          : framework == Framework::Fcitx5 ? "fcitx5"
+                                                           : "windows";
         for (const auto& row : common)
             QTest::addRow("%s: %s", tag, row.name)
                 << framework << QString::fromUtf8(row.steps) << QString::fromUtf8(row.expected);
@@ -293,7 +332,7 @@ void TestComposition::typing()
 
     FakeInputMethod& im = *FakeInputMethod::Instance();
     im.Restart(framework);
-    Desk desk;
+    Desk desk(framework);
     QVERIFY(test::Activate(desk.main.get()));
     QTest::mouseClick(desk.main->Command4(), Qt::LeftButton);
     QVERIFY(desk.Table());
@@ -316,65 +355,149 @@ void TestComposition::typing()
 
 void TestComposition::sequences_data()
 {
-    // Raw events into two boxes A and B of one window, as the plugins send them: pre (a
+    // Events into two boxes A and B of one window, as the input method sends them: pre (a
     // composition shown), commit, empty (composition gone, nothing committed); about and out
-    // are the focus leaving a box, key a key the input method let through, press a mouse
-    // press anywhere, flush the program committing the open composition.
+    // are the focus leaving a box, key a key the input method let through (Left, or the key
+    // named), press a mouse press anywhere, wheel a wheel turn over a box or the scroll bar
+    // (whose change copies A into B), flush the program committing the open composition.
+    QTest::addColumn<Framework>("framework");
     QTest::addColumn<QString>("events");
     QTest::addColumn<QString>("expected");
+    // As Qt's ibus plugin and the daemon send them.
+    constexpr Framework Ibus = Framework::Ibus;
 
-    QTest::newRow("Enter commits") << "pre A きた; commit A きた; empty A" << "A=きた; B=";
-    QTest::newRow("flush at a focus change, then the daemon's copy in the next box")
+    QTest::newRow("Enter commits") << Ibus << "pre A きた; commit A きた; empty A" << "A=きた; B=";
+    QTest::newRow("flush at a focus change, then the daemon's copy in the next box") << Ibus
         << "pre A きた; commit A きた; about A; out A; empty B; commit B きた" << "A=きた; B=";
-    QTest::newRow("flushed by the program, then the copy in the same box")
+    QTest::newRow("flushed by the program, then the copy in the same box") << Ibus
         << "pre A きた; flush; empty A; commit A きた" << "A=きた; B=";
-    QTest::newRow("flushed by the program, then the copy twice")
+    QTest::newRow("flushed by the program, then the copy twice") << Ibus
         << "pre A きた; flush; commit A きた; commit B きた" << "A=きた; B=";
-    QTest::newRow("a new composition after a flush commits again")
+    QTest::newRow("a new composition after a flush commits again") << Ibus
         << "pre A きた; flush; pre B きた; commit B きた" << "A=きた; B=きた";
-    QTest::newRow("a key after a flush ends the wait for a copy")
+    QTest::newRow("a key after a flush ends the wait for a copy") << Ibus
         << "pre A きた; flush; key B; commit B きた" << "A=きた; B=きた";
-    QTest::newRow("Shift alone does not end the wait")
+    QTest::newRow("Shift alone does not end the wait") << Ibus
         << "pre A きた; flush; shift B; commit B きた" << "A=きた; B=";
-    QTest::newRow("Shift in the middle of a composition leaves it open")
+    QTest::newRow("Shift in the middle of a composition leaves it open") << Ibus
         << "pre A なみ; shift A; pre A なみ〜; commit A なみ〜" << "A=なみ〜; B=";
-    QTest::newRow("Enter, then a direct commit of the same text")
+    QTest::newRow("Enter, then a direct commit of the same text") << Ibus
         << "pre A きた; commit A きた; empty A; commit A きた" << "A=きたきた; B=";
-    QTest::newRow("Enter, a press, then the focus leaves: no flush, nothing dropped")
+    QTest::newRow("Enter, a press, then the focus leaves: no flush, nothing dropped") << Ibus
         << "pre A きた; commit A きた; press; about A; out A; commit B きた" << "A=きた; B=きた";
-    QTest::newRow("Escape, then the plugin's stale copy at a press")
+    QTest::newRow("Escape, then the plugin's stale copy at a press") << Ibus
         << "pre A きた; empty A; press; commit A きた" << "A=; B=";
-    QTest::newRow("Escape, then the stale copy after a key")
+    QTest::newRow("Escape, then the stale copy after a key") << Ibus
         << "pre A きた; empty A; key A; commit A きた" << "A=; B=";
-    QTest::newRow("composition emptied and committed at once (fcitx5's order)")
+    QTest::newRow("composition emptied and committed at once (fcitx5's order)") << Ibus
         << "pre A きた; empty A; commit A きた" << "A=きた; B=";
-    QTest::newRow("Escape, then typed again and confirmed")
+    QTest::newRow("Escape, then typed again and confirmed") << Ibus
         << "pre A きた; empty A; press; pre A きた; commit A きた" << "A=きた; B=";
-    QTest::newRow("a commit replacing text is never dropped")
+    QTest::newRow("a commit replacing text is never dropped") << Ibus
         << "pre A きた; flush; replace A きた" << "A=きた; B=";
-    QTest::newRow("a commit while a composition is open is never dropped")
+    QTest::newRow("a commit while a composition is open is never dropped") << Ibus
         << "pre A きた; flush; pre B に; commit B きた" << "A=きた; B=きた";
-    QTest::newRow("flushed by the program, a later press, then a real commit")
+    QTest::newRow("flushed by the program, a later press, then a real commit") << Ibus
         << "pre A きた; flush; press; commit B きた" << "A=きた; B=きた";
-    QTest::newRow("flushed by Qt at a focus change, a later press, then a real commit")
+    QTest::newRow("flushed by Qt at a focus change, a later press, then a real commit") << Ibus
         << "pre A きた; commit A きた; about A; out A; press; commit B きた" << "A=きた; B=きた";
-    QTest::newRow("the press that flushes, then the copy; a later press, then a real commit")
+    QTest::newRow("the press that flushes, then the copy; a later press, then a real commit") << Ibus
         << "pre A きた; press; empty B; commit B きた; press; commit B きた" << "A=きた; B=きた";
+    QTest::newRow("a wheel turn over a box moves nothing and leaves the composition open") << Ibus
+        << "pre A に; wheel A 1; pre A にし; commit A 西" << "A=西; B=";
+    QTest::newRow("a wheel turn up over the bar at its top moves nothing") << Ibus
+        << "pre A に; wheel bar -1; pre A にし; commit A 西" << "A=西; B=";
+    QTest::newRow("a wheel turn that moves the bar commits before the bar's change runs") << Ibus
+        << "pre A きた; wheel bar 1" << "A=きた; B=きた";
+    // Lock and system keys pass through the input method in the middle of a composition;
+    // a tool typing keypad digits presses NumLock around every key.
+    for (const char* key : {"NumLock", "ScrollLock", "Pause", "Print", "SysReq", "Menu", "Super"})
+        QTest::addRow("%s in the middle of a composition leaves it open", key)
+            << Ibus
+            << QStringLiteral("pre A １; key A %1; pre A １．; key A %1; pre A １．５; commit A １．５")
+                   .arg(QLatin1String(key))
+            << "A=１．５; B=";
+    QTest::newRow("NumLock alone does not end the wait") << Ibus
+        << "pre A きた; flush; key B NumLock; commit B きた" << "A=きた; B=";
+    QTest::newRow("a wheel turn that scrolls a list leaves the composition open") << Ibus
+        << "pre A に; wheel list 1; pre A にし; commit A 西" << "A=西; B=scrolled";
+
+    // As Qt's Windows context sends them (QWindowsInputContext, in qtbase 6.4.2's
+    // src/plugins/platforms/windows/qwindowsinputcontext.cpp). end is the system input
+    // method's WM_IME_ENDCOMPOSITION; reset is Qt's own reset(), which QWidget::setFocus
+    // reaches through setFocusObject() after the box's FocusAboutToChange and before its
+    // FocusOut. The composition stays with the box it started in. A result is one commit
+    // with no empty event after it; Escape is an empty preedit, then endComposition()'s empty
+    // event; reset() commits the composition itself at once, and the answer to its
+    // CPS_CANCEL is one more empty event; commit() does nothing. Nothing arrives twice there,
+    // so no commit may be dropped: the ibus rules are off, and the same text again is kept.
+    const auto windows = [](const char* name, const char* events, const char* expected) {
+        QTest::addRow("windows: %s", name) << Framework::Windows << QString::fromUtf8(events)
+                                           << QString::fromUtf8(expected);
+    };
+    windows("Enter or a conversion: the result is one commit",
+            "pre A き; pre A きた; commit A きた; end A",
+            "A=きた; B=");
+    windows("a result with the rest still composed",
+            "pre A きたに; part A きた に; commit A に; end A",
+            "A=きたに; B=");
+    windows("Escape, then a press",
+            "pre A きた; empty A; end A; press",
+            "A=; B=");
+    windows("Escape, a press, then the same text as a direct result",
+            "pre A きた; empty A; end A; press; commit A きた; end A",
+            "A=きた; B=");
+    windows("Escape, a key, then the same text as a direct result",
+            "pre A きた; empty A; end A; key A; commit A きた; end A",
+            "A=きた; B=");
+    windows("a press commits; the copy that reset() sends back is the same commit",
+            "pre A きた; press",
+            "A=きた; B=");
+    windows("flushed by the program, then the same text as a direct result",
+            "pre A きた; flush; commit B きた; end B",
+            "A=きた; B=きた");
+    windows("Qt's reset() at a focus change commits into the box that composed",
+            "pre A きた; about A; reset; out A",
+            "A=きた; B=");
+    windows("Enter, then the focus leaves: no copy follows, a direct result is kept",
+            "pre A きた; commit A きた; end A; about A; out A; commit B きた; end B",
+            "A=きた; B=きた");
+    windows("NumLock in the middle of a composition leaves it open",
+            "pre A １; key A NumLock; pre A １．; key A NumLock; pre A １．５; commit A １．５; end A",
+            "A=１．５; B=");
 }
 
 void TestComposition::sequences()
 {
+    QFETCH(Framework, framework);
     QFETCH(QString, events);
     QFETCH(QString, expected);
 
-    FakeInputMethod::Instance()->Restart(Framework::Ibus);
+    FakeInputMethod& im = *FakeInputMethod::Instance();
+    im.Restart(framework);
+    CompositionGuard guard(*qApp, ContextOf(framework));
     QWidget window;
     auto* a = new TextBox(&window, 0);
     auto* b = new TextBox(&window, 1);
     auto* bare = new QWidget(&window);
+    // A scroll bar whose change reads A's text, as the table's scroll fill reads its cells.
+    auto* bar = new QScrollBar(Qt::Vertical, &window);
     a->move(0, 0);
     b->move(0, 40);
     bare->setGeometry(0, 80, 40, 40);
+    bar->setGeometry(60, 0, 16, 120);
+    bar->setRange(0, 95);
+    bar->setTracking(false);
+    QObject::connect(bar, &QScrollBar::valueChanged, b, [&] { b->setText(a->text()); });
+    // A list longer than its view; its own bar says when it scrolled.
+    auto* list = new QListWidget(&window);
+    list->setGeometry(100, 0, 80, 60);
+    for (int i = 0; i < 40; ++i)
+        list->addItem(QString::number(i));
+    list->doItemsLayout();
+    QVERIFY(list->verticalScrollBar()->maximum() > 0);
+    QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, b,
+                     [&] { b->setText(QStringLiteral("scrolled")); });
     const auto box = [&](const QString& name) { return name == QLatin1String("A") ? a : b; };
     const auto send = [](QObject* to, QEvent* event) { QApplication::sendEvent(to, event); };
 
@@ -384,12 +507,13 @@ void TestComposition::sequences()
         TextBox* target = box(parts.value(1));
         const QString text = parts.value(2);
         if (verb == QLatin1String("pre")) {
-            QInputMethodEvent event(text, {});
-            send(target, &event);
+            im.SendRaw(target, text, QString());
         } else if (verb == QLatin1String("commit") || verb == QLatin1String("empty")) {
-            QInputMethodEvent event;
-            event.setCommitString(text);
-            send(target, &event);
+            im.SendRaw(target, QString(), text);
+        } else if (verb == QLatin1String("part")) {
+            im.SendRaw(target, parts.value(3), text);
+        } else if (verb == QLatin1String("end")) {
+            im.EndComposition();
         } else if (verb == QLatin1String("replace")) {
             QInputMethodEvent event;
             event.setCommitString(text, -int(target->text().size()), int(target->text().size()));
@@ -400,9 +524,18 @@ void TestComposition::sequences()
                               Qt::MouseFocusReason);
             send(target, &event);
         } else if (verb == QLatin1String("key") || verb == QLatin1String("shift")) {
-            QKeyEvent event(QEvent::KeyPress,
-                            verb == QLatin1String("key") ? Qt::Key_Left : Qt::Key_Shift, {});
+            const Qt::Key key = verb == QLatin1String("shift") ? Qt::Key_Shift
+                                : text.isEmpty()              ? Qt::Key_Left
+                                                              : KeyNamed(text);
+            QVERIFY2(key != Qt::Key_unknown, qPrintable(item));
+            QKeyEvent event(QEvent::KeyPress, key, {});
             send(target, &event);
+        } else if (verb == QLatin1String("wheel")) {
+            // A notch down for each positive count, as Wheel() turns it.
+            QWidget* over = parts.value(1) == QLatin1String("bar")    ? bar
+                            : parts.value(1) == QLatin1String("list") ? list->viewport()
+                                                                      : target;
+            Wheel(over, text.toInt());
         } else if (verb == QLatin1String("press")) {
             QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), bare->mapToGlobal(QPointF(5, 5)),
                               Qt::LeftButton, Qt::LeftButton, {});
@@ -411,7 +544,9 @@ void TestComposition::sequences()
             event.setTimestamp(++QTest::lastMouseTimestamp);
             send(bare, &event);
         } else if (verb == QLatin1String("flush")) {
-            TextBox::CommitOpenComposition();
+            guard.CommitOpen();
+        } else if (verb == QLatin1String("reset")) {
+            QGuiApplication::inputMethod()->reset();
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown event ") + item));
         }

@@ -6,9 +6,11 @@
 #include "data/pointtable.h"
 #include "graph/form1.h"
 #include "table/form2.h"
+#include "ui/compositionguard.h"
 #include "ui/label.h"
 #include "units/form3.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QWidget>
 
@@ -31,6 +33,8 @@ struct WindowFixture {
         }
     }
 
+    // As the program installs it at start-up, before the first window.
+    CompositionGuard guard{*QCoreApplication::instance()};
     PointTable table;
     std::unique_ptr<QWidget> captions;
     std::unique_ptr<QWidget> window;

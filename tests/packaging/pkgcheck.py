@@ -4,6 +4,7 @@ import argparse
 import glob
 import gzip
 import os
+import re
 import shutil
 import stat
 import struct
@@ -235,3 +236,19 @@ def check_install(root, prefix):
         check(mode & 0o444 == 0o444 and not mode & 0o111,
               f"{rel} has mode {oct(mode & 0o777)}; data files are 0644")
     check_desktop(os.path.join(base, DESKTOP_FILE), f"{final}/{LAUNCHER}")
+
+
+def probe_env(quitprobe, **extra):
+    """The environment for one start-up and quit through the probe, without a display."""
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C.UTF-8", LANG="C.UTF-8",
+               LD_PRELOAD=quitprobe)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_SCALE_FACTOR"):
+        env.pop(name, None)
+    env.update(extra)
+    return env
+
+
+def shown_folder(log):
+    """The folder the probe saw the program run in, or None if its window never came up."""
+    found = re.search(r"quitprobe: main window shown in (.*), choosing 終了", log)
+    return found[1] if found else None

@@ -70,7 +70,7 @@ class View:
 
 
 _VIEW = re.compile(r"View \d+ \(role (\S+), PID (\d+), surface ID (\d+), (.*), 0x[0-9a-f]+\):")
-_TITLE = re.compile(r"top-level window '(.*)' of ")
+_TITLE = re.compile(r"top-level window '(.*?)'(?: of |$)")
 _POSITION = re.compile(r"position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)")
 
 
@@ -98,7 +98,7 @@ def parse_scene(text):
 class Desk(Display):
     """Xvfb, and weston in it, for programs that are Wayland clients and nothing else."""
 
-    def __init__(self, workspace, width=1280, height=1024):
+    def __init__(self, workspace, width=1280, height=1024, xwayland=False):
         super().__init__(width + MARGIN, height + MARGIN)
         self.x_env = self.env  # for xdotool and the screenshots
         self.screen = (width, height)
@@ -111,6 +111,7 @@ class Desk(Display):
         # --debug opens the scene-graph stream to clients; this compositor is the test's own.
         self.weston = spawn(
             [TOOLS["weston"], f"--config={config}", "--debug", "--backend=x11-backend.so",
+             *(["--xwayland"] if xwayland else []),
              "--use-pixman", f"--socket={self.socket}", f"--width={width}",
              f"--height={height}", f"--log={self.weston_log}"],
             env=dict(self.x_env, XDG_RUNTIME_DIR=runtime),
@@ -127,6 +128,12 @@ class Desk(Display):
         found = poll("weston's X window",
                      lambda: re.search(r"x11 output \d+x\d+, window id (\d+)", self.log_text()))
         self.output_window = int(found[1])
+        if xwayland:
+            # Started when the first X client connects; the socket is there before.
+            found = poll("Xwayland's display",
+                         lambda: re.search(r"xserver listening on display (:\d+)",
+                                           self.log_text()))
+            self.xwayland_display = found[1]
         # Keys go to the X window with the focus; without a window manager, give it to weston.
         self.xdo("windowfocus", "--sync", self.output_window)
         self._synced = False
@@ -159,6 +166,10 @@ class Desk(Display):
         views = parse_scene(self._scene_text())
         return [v for v in views if v.role in ("xdg_toplevel", "xdg_popup")
                 and (pid is None or v.pid == pid)]
+
+    def all_views(self):
+        """Every window weston shows with a title, Xwayland's included."""
+        return [v for v in parse_scene(self._scene_text()) if v.title is not None]
 
     def view(self, surface):
         for v in self.views():
@@ -218,7 +229,28 @@ class Desk(Display):
         self._point(x, y)
 
     def move_window(self, wid, x, y):
-        raise Failure("a Wayland window cannot be moved from outside")
+        """Drags a window by its title bar, as a user would, until its corner (Qt's title
+        bar included) is at x, y; a Wayland client cannot place its windows itself."""
+        views = self.views()
+        view = self.view(wid)
+        x0, y0, x1, _ = view.box
+        above = [v.box for v in views if v.order < view.order]
+        # A place on the title bar, clear of the buttons and of the windows in front of it.
+        row = y0 + DECORATION[1] // 2
+        free = [gx for gx in range(x0 + 35, x1 - 90)
+                if not any(b[0] <= gx < b[2] and b[1] <= row < b[3] for b in above)]
+        check(free, f"the title bar of window {wid} is covered")
+        grab = (free[len(free) // 2], row)
+        self._point(*grab)
+        self.xdo("mousedown", 1)
+        steps = 8
+        for i in range(1, steps + 1):
+            self.xdo("mousemove", int(grab[0] + (x - x0) * i / steps),
+                     int(grab[1] + (y - y0) * i / steps))
+            xdesk.time.sleep(0.03)
+        self.xdo("mouseup", 1)
+        poll(f"window {wid} to move to {x},{y}",
+             lambda: self.view(wid).box[:2] == (int(x), int(y)), timeout=5)
 
     def type(self, text):
         check(text.isascii(), "weston takes the keymap of its X server: ASCII only")

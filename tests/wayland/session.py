@@ -124,8 +124,9 @@ NATIVE_STEPS = [
 
 
 def hollow_boxes(shot, x0, y0, x1, y1):
-    """Glyphs in the box that are outlined rectangles, as a maximise button is drawn: a run of
-    dark pixels around a light middle. Returns their (left, top, width, height)."""
+    """Glyphs in the box that are empty outlined rectangles, as a maximise button is drawn:
+    dark pixels all around, nothing inside (a button's frame around a cross is not one).
+    Returns their (left, top, width, height)."""
     dark = {(x, y) for y in range(y0, y1) for x in range(x0, x1) if shot.is_dark(x, y)}
     found, seen = [], set()
     for start in sorted(dark):
@@ -147,8 +148,8 @@ def hollow_boxes(shot, x0, y0, x1, y1):
                  [(x, bottom) for x in range(left, right + 1)] + \
                  [(left, y) for y in range(top, bottom + 1)] + \
                  [(right, y) for y in range(top, bottom + 1)]
-        middle = ((left + right) // 2, (top + bottom) // 2)
-        if sum(p in blob for p in border) >= 0.9 * len(border) and middle not in blob:
+        inside = [(x, y) for y in range(top + 2, bottom - 1) for x in range(left + 2, right - 1)]
+        if sum(p in blob for p in border) >= 0.9 * len(border) and not dark & set(inside):
             found.append((left, top, right - left + 1, bottom - top + 1))
     return found
 
@@ -177,31 +178,24 @@ class TitleBars:
     def no_maximise_button(self):
         main = [v for v in self.desk.all_views() if v.title == MAIN_TITLE][0]
         x0, y0, x1, _ = main.box
-        shot = self.desk.screenshot()
+        # The right end of the title bar, where the buttons are, whoever draws it: the top of
+        # the window, above the program's buttons.
+        bar = (max(0, x1 - 120), max(0, y0), x1, max(0, y0) + 70)
+
+        def drawn():
+            shot = self.desk.screenshot()
+            ink = any(shot.is_dark(x, y) for y in range(bar[1], bar[3])
+                      for x in range(bar[0], bar[2]))
+            return shot if ink else None
+
+        shot = poll("the title bar's buttons to be drawn", drawn, timeout=5)
         if self.args.shots:
             shot.save(os.path.join(self.args.shots, "wayland-title-bar.png"),
-                      crop=(max(0, x0), max(0, y0), x1 - max(0, x0), 80))
-        # The title bar: the top of the window, above the program's menu bar.
-        top = max(0, y0)
-        boxes = poll("the title bar to be drawn",
-                     lambda: (shot := self.desk.screenshot()) and
-                     (self.title_glyphs(shot, main) or None), timeout=5)
-        found = [b for b in boxes if b[2] >= 6]
+                      crop=(bar[0], bar[1], bar[2] - bar[0], bar[3] - bar[1]))
+        found = hollow_boxes(shot, *bar)
         check(not found, f"the title bar of the fixed-size main window has a maximise "
                          f"button at {found}")
         check(not self.program_stderr, f"the program wrote on stderr:\n{self.program_stderr}")
-
-    def title_glyphs(self, shot, view):
-        """The outlined glyphs in the right part of the title bar, and a sign that the bar is
-        there at all: its close button, a dark cross near the right end."""
-        x0, y0, x1, _ = view.box
-        left, _, _, _ = self.desk.content_of(view)
-        bar = (max(x0, x1 - 110), max(0, y0), x1, max(0, y0) + 45)
-        ink = [(x, y) for y in range(bar[1], bar[3]) for x in range(bar[0], bar[2])
-               if shot.is_dark(x, y)]
-        if not ink:
-            return None
-        return hollow_boxes(shot, *bar) or [(0, 0, 0, 0)]
 
     def quitting(self):
         self.program.kill()

@@ -190,7 +190,8 @@ def check_desktop(path, launcher):
 
 def rgba(path, scale=1):
     """The pixels of an image as RGBA bytes, optionally enlarged by pixel repetition."""
-    argv = ["convert", path]
+    # ImageMagick's own, where a wrapper of it may stand first on the PATH.
+    argv = ["/usr/bin/convert" if os.path.exists("/usr/bin/convert") else "convert", path]
     if scale != 1:
         argv += ["-scale", f"{scale * 100}%"]
     result = subprocess.run(argv + ["-depth", "8", "rgba:-"], capture_output=True, timeout=60)

@@ -227,7 +227,12 @@ def main():
     except Failure as error:
         report("setup", "FAIL", str(error))
         return 1
-    return xdesk.run_steps(session, steps, on_failure=lambda: print(session.desk.log_tail()))
+    def on_failure():
+        print(session.desk.log_tail())
+        if args.shots:  # what the screen showed when the step failed
+            session.desk.screenshot().save(os.path.join(args.shots, f"wayland-{args.case}-failed.png"))
+            print("scene:", [(v.role, v.title, v.box) for v in session.desk.views()])
+    return xdesk.run_steps(session, steps, on_failure=on_failure)
 
 
 if __name__ == "__main__":

@@ -228,6 +228,18 @@ class Desk(Display):
     def move(self, x, y):
         self._point(x, y)
 
+    def choose_menu(self, wid, title, menu_bar, item, pid, min_band=5, wait_closed=True):
+        clicked = super().choose_menu(wid, title, menu_bar, item, pid, min_band,
+                                      wait_closed=False)
+        if wait_closed:
+            def popups():
+                return [(v.surface, v.box) for v in self.views(pid) if v.role == "xdg_popup"]
+            try:
+                poll("the menu to close", lambda: not popups(), timeout=5)
+            except Failure:
+                raise Failure(f"the menu of {title} stays open: {popups()}") from None
+        return clicked
+
     def move_window(self, wid, x, y):
         """Drags a window by its title bar, as a user would, until its corner (Qt's title
         bar included) is at x, y; a Wayland client cannot place its windows itself."""

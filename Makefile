@@ -1,42 +1,56 @@
-# The user commands. `make run` and `make test` install what is missing first.
+# The user commands. Each installs the Debian packages it needs first (scripts/install-deps).
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE   ?= cmake
 
 .PHONY: run test bench check-numbers fuzz package deps build clean
 
+# Everything the tests need; `make run` takes only its own set.
 deps:
-	@scripts/install-deps
+	@scripts/install-deps test
 
-$(BUILD)/CMakeCache.txt:
-	$(CMAKE) -S . -B $(BUILD)
+# The program alone. A build folder made here has no tests, so that configuring needs none of
+# the test tools; one that `make test` made keeps them. The program runs in a folder of its
+# own below the build folder, so the point files it saves stay out of the source tree.
+run:
+	@scripts/install-deps run
+	@[ -f $(BUILD)/CMakeCache.txt ] || $(CMAKE) -S . -B $(BUILD) -DVANTILE_TESTS=OFF
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target vantile
+	@mkdir -p $(BUILD)/run
+	@cd $(BUILD)/run && exec "$(abspath $(BUILD))/vantile"
 
-build: deps $(BUILD)/CMakeCache.txt
+build: deps
+	@grep -qs '^VANTILE_TESTS:BOOL=ON$$' $(BUILD)/CMakeCache.txt \
+	  || $(CMAKE) -S . -B $(BUILD) -DVANTILE_TESTS=ON
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
-
-run: build
-	@$(BUILD)/vantile
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+bench:
+	@scripts/install-deps bench
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVANTILE_BENCH=ON
 	$(CMAKE) --build build-bench -j $(JOBS) --target vantile_bench
 	build-bench/bench/vantile_bench
 
 # Not part of the tests: it takes minutes of every core.
-check-numbers: deps
+check-numbers:
+	@scripts/install-deps bench
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVANTILE_BENCH=ON
 	$(CMAKE) --build build-bench -j $(JOBS) --target check_numbers
 	build-bench/tools/check-numbers/check_numbers $(CHECK_THREADS)
 
-fuzz: deps
+fuzz:
+	@scripts/install-deps fuzz
 	CXX=clang++ $(CMAKE) -S . -B build-fuzz -DVANTILE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	$(CMAKE) --build build-fuzz -j $(JOBS)
 	scripts/run-fuzzers build-fuzz 60
 
-package: build
+package:
+	@scripts/install-deps package
+	@grep -qs '^VANTILE_TESTS:BOOL=' $(BUILD)/CMakeCache.txt \
+	  || $(CMAKE) -S . -B $(BUILD) -DVANTILE_TESTS=OFF
+	$(CMAKE) --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && cpack -G DEB
 
 clean:

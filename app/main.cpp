@@ -1,9 +1,11 @@
+#include "app/desktopsession.h"
 #include "data/pointtable.h"
 #include "graph/form1.h"
 #include "ui/compositionguard.h"
 #include "ui/controls.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 
 #include <csignal>
 #include <cstdio>
@@ -11,27 +13,32 @@
 
 namespace {
 
-// Qt aborts with a core dump when no platform can be opened; say what to do instead.
-bool HasDisplay()
+// The captions are Japanese; without any font that has Japanese, each is drawn as boxes.
+void WarnIfNoJapaneseFont()
 {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return true;
-    }
-    return false;
+    if (!QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
+        return;
+    std::fputs("vantile: 日本語のフォントがないため、画面の文字は四角で表示されます。"
+               "fonts-ipafont-gothic を入れてください。\n"
+               "vantile: no font with Japanese is installed, so every caption is drawn as "
+               "boxes; install fonts-ipafont-gothic\n",
+               stderr);
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (!HasDisplay()) {
-        std::fputs("vantile: a desktop session is needed (no DISPLAY or WAYLAND_DISPLAY); "
-                   "without one, start it under Xvfb: xvfb-run -a make run\n",
-                   stderr);
+    // Qt aborts with a core dump when no platform can be opened; say what was tried instead.
+    const vantile::SessionChoice session = vantile::ChooseSession(argc, argv);
+    if (!session.ok()) {
+        const std::string message =
+            vantile::NoSessionMessage(session, vantile::RunsFromSourceTree());
+        std::fputs(message.c_str(), stderr);
         return 1;
     }
+    if (!session.platform.empty())
+        setenv("QT_QPA_PLATFORM", session.platform.c_str(), 1);
     // A write beyond the file-size limit must fail as an error the save reports, not kill us.
     std::signal(SIGXFSZ, SIG_IGN);
 
@@ -41,6 +48,7 @@ int main(int argc, char* argv[])
     // Lets Wayland desktops match the windows to the menu entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("invalid.vantile.vantile"));
     vantile::InstallFonts();
+    WarnIfNoJapaneseFont();
     vantile::InstallQtJapanese();
     // Before the first window: the input method's compositions stay in their boxes.
     vantile::CompositionGuard compositionGuard(app);

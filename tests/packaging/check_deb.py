@@ -9,8 +9,10 @@ import sys
 import pkgcheck
 from pkgcheck import check, run
 
-# What the binary cannot show by linking: the platform plugins, the font, Qt's Japanese texts.
-UNLINKED_DEPENDS = {"qt6-qpa-plugins", "fonts-ipafont-gothic", "qt6-translations-l10n"}
+# What the binary cannot show by linking: the platform plugins for X11 and for Wayland, the
+# font, Qt's Japanese texts.
+UNLINKED_DEPENDS = {"qt6-qpa-plugins", "qt6-wayland", "fonts-ipafont-gothic",
+                    "qt6-translations-l10n"}
 # Typing Japanese: a framework that reaches a Qt 6 program; the engine is the user's choice.
 RELATIONS = {
     "Recommends": [{"ibus", "fcitx5-frontend-qt6"}],
@@ -86,11 +88,11 @@ def check_control(deb, binary):
 
 
 def check_listing(deb):
-    """Owned by root, 0755 for the program and folders, 0644 for the rest."""
+    """Owned by root, 0755 for the programs and folders, 0644 for the rest."""
     for line in run(["dpkg-deb", "-c", deb]).splitlines():
         mode, owner, _size, _date, _time, path = line.split(None, 5)
         check(owner == "root/root", f"{path} is owned by {owner}")
-        if mode.startswith("d") or path.endswith("/bin/vantile"):
+        if mode.startswith("d") or path.endswith(("/bin/vantile", "/" + pkgcheck.LAUNCHER)):
             check(mode[1:] == "rwxr-xr-x", f"{path} has mode {mode}")
         else:
             check(mode == "-rw-r--r--", f"{path} has mode {mode}")

@@ -69,22 +69,78 @@ def check_copyright(path, source_dir):
         check(os.path.exists(reference), f"the copyright file refers to missing {reference}")
 
 
-def check_manual(path, deb):
-    """Renders without a warning at 80 columns, and its whatis line is the package summary."""
-    pkgcheck.read_gzip_9n(path)
-    # The page is Japanese: it is read in a UTF-8 locale (C.UTF-8 is always there).
-    env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80", MANPAGER="cat", PAGER="cat")
+def macros(path):
+    """The page's outline: its sections and how many paragraphs each has, in order."""
+    outline = []
+    for line in pkgcheck.read_gzip_9n(path).decode("utf-8").splitlines():
+        if line.startswith(".SH"):
+            outline.append([0])
+        elif line.startswith((".PP", ".TP", ".IP")) and outline:
+            outline[-1][0] += 1
+    return [n for (n,) in outline]
+
+
+def render(path, env):
+    """man's text of one page file, and its complaints."""
+    env = dict(env, MANWIDTH="80", MANPAGER="cat", PAGER="cat")
     env.pop("MANROFFSEQ", None)
     result = subprocess.run(["man", "--warnings", "-l", path], env=env, capture_output=True,
                             text=True, timeout=60)
     check(result.returncode == 0 and not result.stderr.strip(),
-          f"man --warnings -l ended with {result.returncode}:\n{result.stderr}")
-    check("名前" in result.stdout and ".kq" in result.stdout,
-          f"the page did not render as expected:\n{result.stdout}")
+          f"man --warnings -l {path} ended with {result.returncode}:\n{result.stderr}")
+    return result.stdout
+
+
+def whatis(path):
+    env = dict(os.environ, LC_ALL="C.UTF-8")
+    return run(["lexgrog", path], env=env).strip()
+
+
+def japanese_locale(scratch):
+    """A ja_JP.UTF-8 locale of the test's own (LOCPATH), whatever the machine has built."""
+    folder = pkgcheck.fresh(os.path.join(scratch, "locale"))
+    run(["localedef", "-i", "ja_JP", "-f", "UTF-8", os.path.join(folder, "ja_JP.UTF-8")])
+    return folder
+
+
+def check_manuals(usr, deb, scratch):
+    """An English page in man1 and the same page in Japanese in ja/man1, each shown whole to
+    the readers man picks it for: the English one also in the C locale, where man writes
+    ASCII and a Japanese character would be dropped."""
+    english = os.path.join(usr, pkgcheck.MANUAL_PAGE)
+    japanese = os.path.join(usr, pkgcheck.MANUAL_PAGE_JA)
+    sections = ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "ENVIRONMENT")
+    text = render(english, dict(os.environ, LC_ALL="C"))
+    check(text.isascii(), "the English page is not plain ASCII in the C locale")
+    for word in (*sections, "draw axes", "point coordinates", ".kq", "code page 932"):
+        check(word in text, f"the English page in the C locale lacks {word!r}:\n{text}")
+    text = render(english, dict(os.environ, LC_ALL="C.UTF-8"))
+    check(re.search(r"“軸を書く”\s+\(draw\s+axes\)", text),
+          f"the English page lacks the captions:\n{text}")
+    text = render(japanese, dict(os.environ, LC_ALL="C.UTF-8"))
+    for word in ("名前", "書式", "説明", "オプション", "ファイル", "環境", "「軸を書く」", ".kq"):
+        check(word in text, f"the Japanese page lacks {word!r}:\n{text}")
+    check(macros(english) == macros(japanese),
+          f"the pages differ in outline: English {macros(english)}, "
+          f"Japanese {macros(japanese)} paragraphs per section")
     summary = pkgcheck.control_field(deb, "Description").split("\n")[0]
-    whatis = run(["lexgrog", path], env=env).strip()
-    check(whatis == f'{path}: "vantile - {summary}"',
-          f"whatis line {whatis!r}, expected the package summary {summary!r}")
+    check(whatis(english) == f'{english}: "vantile - {summary}"',
+          f"whatis line {whatis(english)!r}, expected the package summary {summary!r}")
+    desktop = pkgcheck.parse_desktop(os.path.join(usr, pkgcheck.DESKTOP_FILE))
+    check(whatis(japanese) == f'{japanese}: "vantile - {desktop["Comment"]}"',
+          f"whatis line {whatis(japanese)!r}, expected the menu's {desktop['Comment']!r}")
+
+    # As a reader asks for it: man finds the page in the installed tree by its name.
+    manpath = os.path.join(usr, "share/man")
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG"))}
+    env.update(MANPATH=manpath, MANWIDTH="80", MANPAGER="cat", PAGER="cat")
+    shown = run(["man", "vantile"], env=dict(env, LC_ALL="C"))
+    check("DESCRIPTION" in shown and "draw axes" in shown,
+          f"LC_ALL=C man vantile does not show the English page:\n{shown}")
+    shown = run(["man", "vantile"],
+                env=dict(env, LANG="ja_JP.UTF-8", LOCPATH=japanese_locale(scratch)))
+    check("説明" in shown and "「軸を書く」" in shown,
+          f"LANG=ja_JP.UTF-8 man vantile does not show the Japanese page:\n{shown}")
 
 
 def checks(args):
@@ -95,8 +151,9 @@ def checks(args):
     print("PASS changelog.gz: gzip -9n, newest entry is this version")
     check_copyright(os.path.join(usr, pkgcheck.COPYRIGHT), args.source_dir)
     print("PASS copyright: machine-readable, no licence chosen")
-    check_manual(os.path.join(usr, pkgcheck.MANUAL_PAGE), deb)
-    print("PASS vantile.1.gz: gzip -9n, no warning from man, whatis is the summary")
+    check_manuals(usr, deb, scratch)
+    print("PASS manual pages: English in man1 (whole in the C locale), Japanese in ja/man1, "
+          "one outline, whatis lines")
 
 
 if __name__ == "__main__":

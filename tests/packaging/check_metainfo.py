@@ -43,8 +43,12 @@ def check_component(path, usr, deb, source_dir):
     check(os.path.exists(os.path.join(usr, "share/applications", launchables[0])),
           f"the launchable {launchables[0]} is not in the package")
     binaries = [b.text for b in component.findall("provides/binary")]
-    check(binaries == [desktop["Exec"]], f"provides {binaries}, desktop Exec {desktop['Exec']}")
+    check(binaries == ["vantile"], f"provides the programs {binaries}")
     check(os.access(os.path.join(usr, "bin", binaries[0]), os.X_OK), f"no bin/{binaries[0]}")
+    # The file type the desktop entry opens is the one the software centre lists.
+    types = [m.text for m in component.findall("provides/mediatype")]
+    check(types == [pkgcheck.MIME_TYPE] and desktop["MimeType"] == pkgcheck.MIME_TYPE + ";",
+          f"provides the file types {types}, the desktop entry {desktop['MimeType']!r}")
 
     images = component.findall("screenshots/screenshot[@type='default']/image")
     check(len(images) == 1, f"{len(images)} default screenshot images")

@@ -4,26 +4,37 @@ import argparse
 import glob
 import gzip
 import os
+import re
 import shutil
 import stat
 import struct
 import subprocess
+import xml.etree.ElementTree as ET
 
-ICON_SIZES = (16, 32, 128)
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+SCALABLE_ICON = "share/icons/hicolor/scalable/apps/vantile.svg"
 # The software-centre component id; the desktop entry and the metadata are named after it.
 APP_ID = "invalid.vantile.vantile"
 DESKTOP_FILE = f"share/applications/{APP_ID}.desktop"
 METAINFO_FILE = f"share/metainfo/{APP_ID}.metainfo.xml"
-MANUAL_PAGE = "share/man/man1/vantile.1.gz"
+MANUAL_PAGE = "share/man/man1/vantile.1.gz"  # English, also for the C locale
+MANUAL_PAGE_JA = "share/man/ja/man1/vantile.1.gz"
+MIME_FILE = "share/mime/packages/vantile.xml"
+MIME_TYPE = "application/x-vantile-points"
+LAUNCHER = "libexec/vantile/vantile-open"
 CHANGELOG = "share/doc/vantile/changelog.gz"
 COPYRIGHT = "share/doc/vantile/copyright"
 
 # Paths below the installation prefix; nothing else may be installed.
 EXPECTED_FILES = {
     "bin/vantile",
+    LAUNCHER,
     DESKTOP_FILE,
     METAINFO_FILE,
     MANUAL_PAGE,
+    MANUAL_PAGE_JA,
+    MIME_FILE,
+    SCALABLE_ICON,
     CHANGELOG,
     COPYRIGHT,
     *(f"share/icons/hicolor/{n}x{n}/apps/vantile.png" for n in ICON_SIZES),
@@ -32,8 +43,8 @@ EXPECTED_FILES = {
 DESKTOP_KEYS = {
     "Type": "Application",
     "Name": "Vantile -グラフ用紙",
-    "Exec": "vantile",
     "Icon": "vantile",
+    "MimeType": MIME_TYPE + ";",
     "Terminal": "false",
     "Categories": "Education;Math;",
     # Desktops match the window to this entry by the program's name, not by the file name.
@@ -162,9 +173,10 @@ def parse_desktop(path):
     return entry
 
 
-def check_desktop(path):
+def check_desktop(path, launcher):
+    """The entry's keys; Exec runs the launcher, as installed, on the one file opened."""
     entry = parse_desktop(path)
-    for key, value in DESKTOP_KEYS.items():
+    for key, value in {**DESKTOP_KEYS, "Exec": f"{launcher} %f"}.items():
         check(entry.get(key) == value,
               f"desktop entry {key}: expected {value!r}, found {entry.get(key)!r}")
     validator = shutil.which("desktop-file-validate")
@@ -176,22 +188,68 @@ def check_desktop(path):
         print("desktop-file-validate not installed; checked the entry by hand only")
 
 
+def rgba(path, scale=1):
+    """The pixels of an image as RGBA bytes, optionally enlarged by pixel repetition."""
+    # ImageMagick's own, where a wrapper of it may stand first on the PATH.
+    argv = ["/usr/bin/convert" if os.path.exists("/usr/bin/convert") else "convert", path]
+    if scale != 1:
+        argv += ["-scale", f"{scale * 100}%"]
+    result = subprocess.run(argv + ["-depth", "8", "rgba:-"], capture_output=True, timeout=60)
+    check(result.returncode == 0, f"convert {path}: {result.stderr.decode(errors='replace')}")
+    return result.stdout
+
+
+def check_icons(base):
+    """Each size is a PNG of that size, drawn for it: none is a smaller one enlarged."""
+    path = lambda n: os.path.join(base, f"share/icons/hicolor/{n}x{n}/apps/vantile.png")
+    for n in ICON_SIZES:
+        check(png_size(path(n)) == (n, n), f"{path(n)} is {png_size(path(n))}, expected {n}x{n}")
+    for big in ICON_SIZES:
+        for small in ICON_SIZES:
+            if small < big and big % small == 0:
+                check(rgba(path(big)) != rgba(path(small), big // small),
+                      f"the {big}x{big} icon is the {small}x{small} one enlarged")
+    svg = ET.parse(os.path.join(base, SCALABLE_ICON)).getroot()
+    check(svg.tag == "{http://www.w3.org/2000/svg}svg" and svg.get("viewBox"),
+          f"{SCALABLE_ICON} is not an SVG picture with a viewBox")
+
+
 def check_install(root, prefix):
-    """The whole installation below root/prefix: files, modes, icons and the desktop entry."""
+    """The whole installation below root/prefix: files, modes, icons and the desktop entry.
+    The installed files name each other by where they end up: prefix, or root itself."""
     check_tree(root, prefix)
     base = os.path.join(root, prefix.strip("/"))
+    final = prefix.rstrip("/") if prefix else root
+    programs = {"bin/vantile", LAUNCHER}
     binary = os.path.join(base, "bin/vantile")
-    mode = os.stat(binary).st_mode
-    check(stat.S_ISREG(mode) and mode & 0o111 == 0o111, f"{binary} is not executable by all")
+    for rel in programs:
+        mode = os.stat(os.path.join(base, rel)).st_mode
+        check(stat.S_ISREG(mode) and mode & 0o111 == 0o111, f"{rel} is not executable by all")
     with open(binary, "rb") as f:
         check(f.read(4) == b"\x7fELF", f"{binary} is not an ELF program")
-    for n in ICON_SIZES:
-        icon = os.path.join(base, f"share/icons/hicolor/{n}x{n}/apps/vantile.png")
-        check(png_size(icon) == (n, n), f"{icon} is {png_size(icon)}, expected {n}x{n}")
-    for rel in EXPECTED_FILES - {"bin/vantile"}:
+    with open(os.path.join(base, LAUNCHER), encoding="utf-8") as f:
+        launcher = f.read()
+    check(f'exec "{final}/bin/vantile"' in launcher,
+          f"{LAUNCHER} does not start {final}/bin/vantile:\n{launcher}")
+    check_icons(base)
+    for rel in EXPECTED_FILES - programs:
         mode = os.stat(os.path.join(base, rel)).st_mode
         check(mode & 0o444 == 0o444 and not mode & 0o111,
               f"{rel} has mode {oct(mode & 0o777)}; data files are 0644")
-    check_desktop(os.path.join(base, DESKTOP_FILE))
-    # The entry starts the program by its name, so it must be what bin/ holds.
-    check(os.path.basename(binary) == DESKTOP_KEYS["Exec"], "Exec does not name bin/vantile")
+    check_desktop(os.path.join(base, DESKTOP_FILE), f"{final}/{LAUNCHER}")
+
+
+def probe_env(quitprobe, **extra):
+    """The environment for one start-up and quit through the probe, without a display."""
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C.UTF-8", LANG="C.UTF-8",
+               LD_PRELOAD=quitprobe)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_SCALE_FACTOR"):
+        env.pop(name, None)
+    env.update(extra)
+    return env
+
+
+def shown_folder(log):
+    """The folder the probe saw the program run in, or None if its window never came up."""
+    found = re.search(r"quitprobe: main window shown in (.*), choosing 終了", log)
+    return found[1] if found else None

@@ -1,12 +1,13 @@
 // Preloaded into the installed program so that one run can start up and quit the way a user
 // does, through the menu item "終了", without a window system to click in.
 //
-// It waits until the main window is shown, triggers the quit action, and leaves the exit
-// code to the program. If the window or the action never shows up, it ends the process with
+// It waits until the main window is shown, says in which folder the program runs, triggers
+// the quit action, and leaves the exit code to the program. If the window or the action never shows up, it ends the process with
 // a code of its own (97) and says why.
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -66,7 +67,9 @@ void StartProbe()
             Fail("the main window has no menu item 終了");
         if (!quit->isEnabled())
             Fail("the menu item 終了 is disabled");
-        std::fprintf(stderr, "quitprobe: main window shown, choosing 終了\n");
+        // The folder it runs in is where its point files are saved and listed.
+        std::fprintf(stderr, "quitprobe: main window shown in %s, choosing 終了\n",
+                     qUtf8Printable(QDir::currentPath()));
         std::fflush(stderr);
         quit->trigger();
         // The program must end by itself now; if it keeps running, that is a failure too.

@@ -40,8 +40,9 @@ public:
     const GraphView& View() const { return m_view; }
 
     Paper* Picture1() const { return m_picture1; }
-    /// Member k of the label array (0 is the origin label), or nullptr.
-    Label* PointLabel(int index) const;
+    /// Member k of the label array (0 is the origin label), or nullptr; a point label is
+    /// created on its first use.
+    Label* PointLabel(int index);
     LabelArray* PointLabels() const { return m_pointLabel; }
     Label* Popuplabel() const { return m_popuplabel; }
     QPushButton* Command1() const { return m_command1; }
@@ -67,9 +68,6 @@ public:
     Form2* PointTableWindow() const;
     /// The unit names dialog while it exists.
     QWidget* UnitNamesDialog() const;
-
-    /// A place in paper twips as a position in the paper widget's pixels (inside its frame).
-    static QPoint PaperPixels(double left, double top);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -105,7 +103,6 @@ private:
     void ShowPointLabels(bool visible);
     /// Closes the other windows, then this one, and ends the event loop.
     void Quit();
-    static void MoveOnPaper(QWidget* widget, double left, double top);
     /// Tells assistive technology what the paper shows: axes, grid and spacing, points.
     void DescribePaper();
 

@@ -133,14 +133,7 @@ LabelArray::LabelArray(Label* member0, QObject* parent)
 
 LabelArray::~LabelArray() = default;
 
-Label* LabelArray::Created(int index) const
-{
-    if (index < 0 || index >= m_members.size())
-        return nullptr;
-    return m_members[index];
-}
-
-Label* LabelArray::Member(int index) const
+Label* LabelArray::Member(int index)
 {
     if (index < 0 || index >= m_members.size())
         return nullptr;
@@ -166,7 +159,7 @@ Label* LabelArray::Load(int index)
 
 void LabelArray::LoadLater(int first, int last)
 {
-    const Label* model = Created(0);
+    const Label* model = Member(0);
     if (!model || first <= 0)
         return;
     m_laterModel = std::make_unique<Model>(model);
@@ -180,7 +173,7 @@ void LabelArray::LoadLater(int first, int last)
     }
 }
 
-Label* LabelArray::Create(int index, const Model& model) const
+Label* LabelArray::Create(int index, const Model& model)
 {
     if (!model.parent)
         return nullptr;
@@ -229,14 +222,13 @@ Label* LabelArray::Create(int index, const Model& model) const
     return label;
 }
 
-void LabelArray::Connect(Label* member) const
+void LabelArray::Connect(Label* member)
 {
     if (!member)
         return;
-    auto* self = const_cast<LabelArray*>(this);
-    connect(member, &Label::MouseMove, self, &LabelArray::MouseMove);
+    connect(member, &Label::MouseMove, this, &LabelArray::MouseMove);
     // A member deleted with its window must not be handed out afterwards.
-    connect(member, &QObject::destroyed, self, [this, member] {
+    connect(member, &QObject::destroyed, this, [this, member] {
         for (auto& slot : m_members) {
             if (slot == member)
                 slot = nullptr;

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 #include <qdrawutil.h>
 
@@ -41,6 +42,7 @@ public:
         m_image.setDevicePixelRatio(m_dpr);
     }
     QPainter* operator->() { return &m_painter; }
+    QPainter& operator*() { return m_painter; }
 
 private:
     QImage& m_image;
@@ -50,8 +52,54 @@ private:
 
 } // namespace
 
+QRect PenRect(QPoint a, QPoint b, int width)
+{
+    const int w = std::max(1, width);
+    const int before = (w - 1) / 2;
+    const int after = w / 2;
+    return QRect(QPoint(std::min(a.x(), b.x()) - before, std::min(a.y(), b.y()) - before),
+                 QPoint(std::max(a.x(), b.x()) + after, std::max(a.y(), b.y()) + after));
+}
+
+void DrawPenLine(QPainter& painter, QPoint a, QPoint b, int width)
+{
+    const int w = std::max(1, width);
+    if (a.x() == b.x() || a.y() == b.y()) {
+        painter.fillRect(PenRect(a, b, w), Qt::black);
+        return;
+    }
+    // Aliased painting fills the pixels whose centres the pen covers; shifting the centre line
+    // keeps the ends on the squares PenRect gives them. No antialiasing, so no grey fringe.
+    const qreal shift = w / 2.0 - (w - 1) / 2;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(Qt::black, w, Qt::SolidLine, Qt::SquareCap));
+    painter.drawLine(QPointF(a) + QPointF(shift, shift), QPointF(b) + QPointF(shift, shift));
+    painter.restore();
+}
+
+// The client area: it shows the image, takes the pointer over the bare paper and clips the
+// labels placed on it.
+class Paper::Area : public QWidget {
+public:
+    explicit Area(Paper* paper) : QWidget(paper), m_paper(paper)
+    {
+        setAttribute(Qt::WA_StaticContents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMouseTracking(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override { m_paper->PaintArea(event->rect()); }
+    void mousePressEvent(QMouseEvent* event) override { m_paper->Press(event, event->position()); }
+    void mouseMoveEvent(QMouseEvent* event) override { m_paper->Move(event, event->position()); }
+
+private:
+    Paper* m_paper;
+};
+
 Paper::Paper(QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent), m_area(new Area(this))
 {
     setAttribute(Qt::WA_StaticContents);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -60,19 +108,21 @@ Paper::Paper(QWidget* parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
+    m_area->setGeometry(InnerRect());
+}
+
+Paper::~Paper() = default;
+
+QWidget* Paper::DrawingArea() const
+{
+    return m_area;
 }
 
 QRect Paper::DeviceRect(QPointF fromTwips, QPointF toTwips, int penWidth, qreal dpr)
 {
-    const int w = DeviceWidth(penWidth, dpr);
-    const int x1 = DevicePosition(fromTwips.x(), dpr);
-    const int y1 = DevicePosition(fromTwips.y(), dpr);
-    const int x2 = DevicePosition(toTwips.x(), dpr);
-    const int y2 = DevicePosition(toTwips.y(), dpr);
-    const int before = (w - 1) / 2;
-    const int after = w / 2;
-    return QRect(QPoint(std::min(x1, x2) - before, std::min(y1, y2) - before),
-                 QPoint(std::max(x1, x2) + after, std::max(y1, y2) + after));
+    const QPoint from(DevicePosition(fromTwips.x(), dpr), DevicePosition(fromTwips.y(), dpr));
+    const QPoint to(DevicePosition(toTwips.x(), dpr), DevicePosition(toTwips.y(), dpr));
+    return PenRect(from, to, DeviceWidth(penWidth, dpr));
 }
 
 bool Paper::Accepts(QPointF twips)
@@ -85,8 +135,8 @@ void Paper::Clear()
 {
     EnsureImage();
     m_image.fill(Qt::white);
-    update();
-    m_dirty = rect();
+    m_area->update();
+    m_dirty = m_area->rect();
 }
 
 void Paper::SetPenWidth(int pixels)
@@ -110,17 +160,11 @@ bool Paper::Line(QPointF fromTwips, QPointF toTwips)
         return true;
     }
     {
-        // Slanted lines are not snapped; they are drawn without antialiasing so no grey fringe.
-        // Aliased painting fills the pixels whose centres the pen covers; shifting the centre
-        // line keeps the ends on the same squares the snapping rule gives a dot.
-        const int width = DeviceWidth(m_penWidth, dpr);
-        const QPointF shift(width / 2.0 - (width - 1) / 2, width / 2.0 - (width - 1) / 2);
         // Map before painting: the painter lends the image a ratio of 1 while it works.
-        const QPointF from = ToDevice(fromTwips) + shift;
-        const QPointF to = ToDevice(toTwips) + shift;
+        const QPoint from = ToDevice(fromTwips).toPoint();
+        const QPoint to = ToDevice(toTwips).toPoint();
         DevicePainter painter(m_image);
-        painter->setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::SquareCap));
-        painter->drawLine(from, to);
+        DrawPenLine(*painter, from, to, DeviceWidth(m_penWidth, dpr));
     }
     UpdateDevice(rect);
     return true;
@@ -171,48 +215,67 @@ QColor Paper::PixelAt(QPointF twips) const
 
 void Paper::paintEvent(QPaintEvent* event)
 {
+    const QRect inner = InnerRect();
+    if (inner.contains(event->rect()))
+        return;
+    QPainter painter(this);
+    // At a scale factor the panel's lines are a device pixel wide and leave the rest of the
+    // frame unpainted: the paper's own white goes under them.
+    for (const QRect& strip : QRegion(rect()).subtracted(inner))
+        painter.fillRect(strip, palette().window());
+    qDrawWinPanel(&painter, rect(), palette(), true);
+}
+
+void Paper::PaintArea(const QRect& exposed)
+{
     // Whatever was requested is painted now; the next request starts a new rectangle.
     m_dirty = QRect();
     EnsureImage();
-    QPainter painter(this);
-    const QRect inner = InnerRect();
-    const QRect target = event->rect() & inner;
-    if (!target.isEmpty()) {
-        const qreal dpr = m_image.devicePixelRatio();
-        const QRect source(QPoint(std::lround((target.left() - inner.left()) * dpr),
-                                  std::lround((target.top() - inner.top()) * dpr)),
-                           QSize(std::lround(target.width() * dpr),
-                                 std::lround(target.height() * dpr)));
-        painter.drawImage(QRectF(target), m_image, QRectF(source));
-    }
-    if (!inner.contains(event->rect()))
-        qDrawWinPanel(&painter, rect(), palette(), true);
+    const QRect target = exposed & m_area->rect();
+    if (target.isEmpty())
+        return;
+    QPainter painter(m_area);
+    const qreal dpr = m_image.devicePixelRatio();
+    const QRect source(QPoint(std::lround(target.left() * dpr), std::lround(target.top() * dpr)),
+                       QSize(std::lround(target.width() * dpr), std::lround(target.height() * dpr)));
+    painter.drawImage(QRectF(target), m_image, QRectF(source));
 }
 
 void Paper::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    m_area->setGeometry(InnerRect());
     EnsureImage();
 }
 
 void Paper::mousePressEvent(QMouseEvent* event)
 {
-    // The frame is not drawing area: a press there is taken and goes no further.
-    m_pressedInside = InDrawingArea(event->position());
-    if (!m_pressedInside)
-        return;
-    const QPointF t = PixelsToTwips(event->position() - QPointF(FramePixels, FramePixels));
-    Q_EMIT MouseDown(event->button(), event->modifiers(), float(t.x()), float(t.y()));
+    Press(event, event->position() - QPointF(FramePixels, FramePixels));
 }
 
 void Paper::mouseMoveEvent(QMouseEvent* event)
 {
+    Move(event, event->position() - QPointF(FramePixels, FramePixels));
+}
+
+void Paper::Press(QMouseEvent* event, QPointF at)
+{
+    // The frame is not drawing area: a press there is taken and goes no further.
+    m_pressedInside = InDrawingArea(at);
+    if (!m_pressedInside)
+        return;
+    const QPointF t = PixelsToTwips(at);
+    Q_EMIT MouseDown(event->button(), event->modifiers(), float(t.x()), float(t.y()));
+}
+
+void Paper::Move(QMouseEvent* event, QPointF at)
+{
     // A button pressed in the drawing area holds the pointer: the drag is reported
     // wherever it goes, as beyond the paper.
     const bool dragging = m_pressedInside && event->buttons() != Qt::NoButton;
-    if (!dragging && !InDrawingArea(event->position()))
+    if (!dragging && !InDrawingArea(at))
         return;
-    const QPointF t = PixelsToTwips(event->position() - QPointF(FramePixels, FramePixels));
+    const QPointF t = PixelsToTwips(at);
     Q_EMIT MouseMove(event->buttons(), event->modifiers(), float(t.x()), float(t.y()));
 }
 
@@ -229,11 +292,11 @@ QRect Paper::InnerRect() const
     return rect().adjusted(FramePixels, FramePixels, -FramePixels, -FramePixels);
 }
 
-bool Paper::InDrawingArea(QPointF position) const
+bool Paper::InDrawingArea(QPointF at) const
 {
     // Half-open, in logical pixels that may be fractional at a scale factor.
-    return position.x() >= FramePixels && position.x() < width() - FramePixels &&
-           position.y() >= FramePixels && position.y() < height() - FramePixels;
+    const QRect inner = InnerRect();
+    return at.x() >= 0 && at.x() < inner.width() && at.y() >= 0 && at.y() < inner.height();
 }
 
 void Paper::EnsureImage()
@@ -298,13 +361,12 @@ void Paper::UpdateDevice(const QRect& deviceRect)
                                static_cast<int>(std::floor(clipped.top() / dpr))),
                         QPoint(static_cast<int>(std::ceil((clipped.right() + 1) / dpr)),
                                static_cast<int>(std::ceil((clipped.bottom() + 1) / dpr))));
-    const QRect widgetRect = logical.translated(FramePixels, FramePixels);
     // One growing rectangle: a region of a hundred thin strips costs more to keep and to
     // paint than the one rectangle around them, and the pixels copied are the same.
-    if (m_dirty.contains(widgetRect))
+    if (m_dirty.contains(logical))
         return;
-    m_dirty |= widgetRect;
-    update(m_dirty);
+    m_dirty |= logical;
+    m_area->update(m_dirty);
 }
 
 } // namespace vantile

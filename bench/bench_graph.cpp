@@ -95,15 +95,21 @@ void PlotOurs(benchmark::State& state, int points)
         f.form->Command5()->click();
 }
 
-// Plain Qt: the same dots filled into an image and the same labels moved and captioned.
+// Plain Qt: the same dots filled into an image and the same labels moved and captioned,
+// on a shown surface where they are hidden, as ours are while "消去" is chosen.
 void PlotBaseline(benchmark::State& state, int points)
 {
     ShownForm f(points);
     QImage image(f.form->Picture1()->Image().size(), QImage::Format_RGB32);
     QWidget surface;
+    surface.resize(f.form->Picture1()->DrawingArea()->size());
     std::vector<QLabel*> labels;
-    for (int r = 0; r < points; ++r)
+    for (int r = 0; r < points; ++r) {
         labels.push_back(new QLabel(&surface));
+        labels.back()->hide();
+    }
+    surface.show();
+    QApplication::processEvents();
     const GraphView view = f.form->View();
     for (auto _ : state) {
         QPainter painter(&image);

@@ -20,6 +20,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include <bit>
+
 namespace vantile {
 
 namespace {
@@ -54,6 +56,13 @@ TextBox* MakePerTickBox(QWidget* parent, const QString& objectName, const QStrin
     return box;
 }
 
+// One key per place on the paper, from the bits of its coordinates; -0 and 0 are one place.
+std::uint64_t DotKey(float x, float y)
+{
+    return std::uint64_t(std::bit_cast<std::uint32_t>(x + 0.0f)) << 32 |
+           std::bit_cast<std::uint32_t>(y + 0.0f);
+}
+
 // A window closed with its close box is deleted later; until then it is no longer open.
 bool IsOpen(const QWidget* window)
 {
@@ -73,6 +82,8 @@ void BringToFront(QWidget* window)
 
 Form1::Form1(PointTable& table, QWidget* parent) : QMainWindow(parent), m_table(table)
 {
+    static_assert(std::tuple_size_v<decltype(m_rowDots)> == PointTable::RowCount);
+    m_rowDots.fill(NoDot);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vantile -グラフ用紙"));
     setWindowIcon(AppIcon());
@@ -147,6 +158,7 @@ void Form1::Command1_Click()
     m_picture1->Clear();
     m_gridDrawn = false;
     m_dots.clear();
+    m_rowDots.fill(NoDot);
     m_picture1->SetPenWidth(2);
     const double w = m_picture1->OuterWidth();
     const double h = m_picture1->OuterHeight();
@@ -195,12 +207,15 @@ void Form1::Command5_Click()
             continue;
         const PaperPosition at = MapToPaper(m_view, row->x.value_or(0.0), row->y);
         // A point off every paper is left out: neither its dot nor its label can show it.
-        if (!at.usable || !Paper::Accepts(QPointF(at.x, at.y)))
+        if (!at.usable || !m_picture1->Dot(QPointF(at.x, at.y)))
             continue;
-        m_picture1->Dot(QPointF(at.x, at.y));
-        // A point plotted again lands on its own dot; the paper still shows one.
-        // insert, not emplace: a dot already there then costs no node.
-        m_dots.insert({at.x, at.y});
+        // A point plotted again lands on its own dot; the paper still shows one. A row
+        // plotted at the place it had is counted already.
+        const std::uint64_t key = DotKey(at.x, at.y);
+        if (m_rowDots[r] != key) {
+            m_rowDots[r] = key;
+            m_dots.insert(key);
+        }
         // Row 100 has no label of its own.
         if (r >= PointLabelCount)
             continue;

@@ -5,9 +5,10 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <array>
+#include <cstdint>
 #include <optional>
-#include <set>
-#include <utility>
+#include <unordered_set>
 
 class QAction;
 class QButtonGroup;
@@ -135,7 +136,11 @@ private:
     // What the paper shows since its last clear, for its description.
     bool m_axesDrawn = false;
     bool m_gridDrawn = false;
-    std::set<std::pair<float, float>> m_dots;
+    /// The places of the dots, one key each (DotKey in form1.cpp).
+    std::unordered_set<std::uint64_t> m_dots;
+    /// Each row's dot among them (rows 0..100), NoDot for none: no coordinates give these bits.
+    static constexpr std::uint64_t NoDot = ~std::uint64_t(0);
+    std::array<std::uint64_t, PointLabelCount + 1> m_rowDots;
     /// What the paper's description was last built from.
     struct DescribedState {
         bool axes;

@@ -20,10 +20,11 @@ void Label::SetCaption(const QString& caption)
 {
     // The same caption again changes nothing; a name event for it would only make
     // assistive tools announce the label again.
-    if (caption != text())
+    if (caption != m_caption) {
+        m_caption = caption;
         setText(caption);
-    if (caption != accessibleName())
         setAccessibleName(caption);
+    }
     FitToCaption();
 }
 
@@ -44,7 +45,10 @@ void Label::SetBackColor(const QColor& color)
 
 void Label::MoveTwips(double left, double top)
 {
-    vantile::MoveTwips(this, left, top);
+    // A label already there is left alone: plotting again moves a hundred labels nowhere.
+    const QPoint to(TwipsToPixels(left), TwipsToPixels(top));
+    if (to != pos())
+        move(to);
 }
 
 void Label::mouseMoveEvent(QMouseEvent* event)
@@ -86,7 +90,8 @@ void Label::FitToCaption()
     const bool wrap = wordWrap();
     if (wrap)
         setWordWrap(false);
-    resize(sizeHint());
+    if (const QSize fit = sizeHint(); fit != size())
+        resize(fit);
     if (wrap)
         setWordWrap(true);
 }
@@ -117,7 +122,7 @@ struct LabelArray::Model {
           alignment(model->alignment()), wordWrap(model->wordWrap()),
           frameStyle(model->frameStyle()), margin(model->margin()), indent(model->indent()),
           contentsMargins(model->contentsMargins()), textFormat(model->textFormat()),
-          caption(model->text()), autoSize(model->AutoSize()), geometry(model->geometry()),
+          caption(model->Caption()), autoSize(model->AutoSize()), geometry(model->geometry()),
           objectName(model->objectName())
     {
     }
@@ -137,11 +142,12 @@ Label* LabelArray::Member(int index)
 {
     if (index < 0 || index >= m_members.size())
         return nullptr;
-    if (m_later[index]) {
+    // at() reads without the detach check of operator[]: plotting asks a hundred times.
+    if (m_later.at(index)) {
         m_later[index] = false;
         m_members[index] = Create(index, *m_laterModel);
     }
-    return m_members[index];
+    return m_members.at(index);
 }
 
 Label* LabelArray::Load(int index)

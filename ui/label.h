@@ -17,8 +17,9 @@ public:
 
     int Index() const { return m_index; }
 
+    /// Sets the text, the accessible name and, for a self-sizing label, the size.
     void SetCaption(const QString& caption);
-    QString Caption() const { return text(); }
+    const QString& Caption() const { return m_caption; }
 
     void SetAutoSize(bool autoSize);
     bool AutoSize() const { return m_autoSize; }
@@ -41,9 +42,14 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The caption goes through SetCaption, which keeps the name and the size with it.
+    using QLabel::setText;
+
     void FitToCaption();
 
     int m_index;
+    /// The text shown; kept here so that setting the same caption again copies nothing.
+    QString m_caption;
     bool m_autoSize = false;
     QColor m_backColor;
 };

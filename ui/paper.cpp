@@ -16,14 +16,15 @@ namespace vantile {
 
 namespace {
 
+// qRound rounds half away from zero, as lround does, without a call into the maths library.
 int DeviceWidth(int penWidth, qreal dpr)
 {
-    return std::max(1, static_cast<int>(std::lround(std::max(penWidth, 1) * dpr)));
+    return std::max(1, qRound(std::max(penWidth, 1) * dpr));
 }
 
 int DevicePosition(double twips, qreal dpr)
 {
-    return static_cast<int>(std::lround(TwipsToPixels(twips) * dpr));
+    return qRound(TwipsToPixels(twips) * dpr);
 }
 
 // Paints in image pixels: with the ratio left on the image, QPainter would scale by it.
@@ -121,7 +122,10 @@ QWidget* Paper::DrawingArea() const
 QRect Paper::DeviceRect(QPointF fromTwips, QPointF toTwips, int penWidth, qreal dpr)
 {
     const QPoint from(DevicePosition(fromTwips.x(), dpr), DevicePosition(fromTwips.y(), dpr));
-    const QPoint to(DevicePosition(toTwips.x(), dpr), DevicePosition(toTwips.y(), dpr));
+    // A dot's second end is its first: plotting a hundred points converts each place once.
+    const bool dot = toTwips.x() == fromTwips.x() && toTwips.y() == fromTwips.y(); // not fuzzy
+    const QPoint to = dot ? from
+                          : QPoint(DevicePosition(toTwips.x(), dpr), DevicePosition(toTwips.y(), dpr));
     return PenRect(from, to, DeviceWidth(penWidth, dpr));
 }
 
@@ -148,7 +152,7 @@ bool Paper::Line(QPointF fromTwips, QPointF toTwips)
 {
     if (!Accepts(fromTwips) || !Accepts(toTwips))
         return false;
-    EnsureImage();
+    PrepareImage();
     const qreal dpr = m_image.devicePixelRatio();
     const QRect rect = DeviceRect(fromTwips, toTwips, m_penWidth, dpr);
     const bool straight = TwipsToPixels(fromTwips.x()) == TwipsToPixels(toTwips.x()) ||
@@ -174,7 +178,7 @@ bool Paper::Dot(QPointF atTwips)
 {
     if (!Accepts(atTwips))
         return false;
-    EnsureImage();
+    PrepareImage();
     const qreal dpr = m_image.devicePixelRatio();
     const QRect rect = DeviceRect(atTwips, atTwips, m_penWidth, dpr);
     if (m_penWidth <= 3) {
@@ -299,15 +303,39 @@ bool Paper::InDrawingArea(QPointF at) const
     return at.x() >= 0 && at.x() < inner.width() && at.y() >= 0 && at.y() < inner.height();
 }
 
+bool Paper::event(QEvent* event)
+{
+    m_ratioChecked = false;
+    return QWidget::event(event);
+}
+
+QSize Paper::ImageSize(qreal dpr) const
+{
+    const QSize logical = InnerRect().size().expandedTo(QSize(0, 0));
+    return QSize(static_cast<int>(std::ceil(logical.width() * dpr)),
+                 static_cast<int>(std::ceil(logical.height() * dpr)))
+        .expandedTo(QSize(1, 1));
+}
+
+void Paper::PrepareImage()
+{
+    // Asking the screen for its pixel ratio costs more than a dot, and plotting draws a
+    // hundred: it is asked again after an event, the way a new ratio comes, or a new size;
+    // a paint checks in any case.
+    if (m_ratioChecked && !m_image.isNull() && m_imageFor == size())
+        return;
+    EnsureImage();
+}
+
 void Paper::EnsureImage()
 {
     const qreal dpr = devicePixelRatioF();
-    const QSize logical = InnerRect().size().expandedTo(QSize(0, 0));
-    const QSize device(static_cast<int>(std::ceil(logical.width() * dpr)),
-                       static_cast<int>(std::ceil(logical.height() * dpr)));
+    m_ratioChecked = true;
+    m_imageFor = size();
+    const QSize device = ImageSize(dpr);
     if (!m_image.isNull() && m_image.size() == device && m_image.devicePixelRatio() == dpr)
         return;
-    QImage image(device.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    QImage image(device, QImage::Format_RGB32);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::white);
     if (!m_image.isNull()) {

@@ -80,11 +80,16 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     class Area;
 
+    /// Makes the image match the drawing area's size and the screen's pixel ratio.
     void EnsureImage();
+    /// EnsureImage for drawing: the ratio is read again only after an event.
+    void PrepareImage();
+    QSize ImageSize(qreal dpr) const;
     QPointF ToDevice(QPointF twips) const;
     /// Blackens a rectangle of image pixels; true if any pixel changed.
     bool Fill(const QRect& deviceRect);
@@ -101,6 +106,9 @@ private:
     QImage m_image;
     int m_penWidth = 1;
     bool m_pressedInside = false;
+    /// The screen's ratio was read since the last event, for an image of the paper at this size.
+    bool m_ratioChecked = false;
+    QSize m_imageFor;
     /// What was handed to update() since the last paint, in the drawing area's pixels.
     QRect m_dirty;
 };

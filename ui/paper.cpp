@@ -139,6 +139,7 @@ void Paper::Clear()
 {
     EnsureImage();
     m_image.fill(Qt::white);
+    m_blank = true;
     m_area->update();
     m_dirty = m_area->rect();
 }
@@ -163,6 +164,7 @@ bool Paper::Line(QPointF fromTwips, QPointF toTwips)
             UpdateDevice(rect);
         return true;
     }
+    m_blank = false;
     {
         // Map before painting: the painter lends the image a ratio of 1 while it works.
         const QPoint from = ToDevice(fromTwips).toPoint();
@@ -186,6 +188,7 @@ bool Paper::Dot(QPointF atTwips)
             UpdateDevice(rect);
         return true;
     }
+    m_blank = false;
     {
         DevicePainter painter(m_image);
         painter->setPen(Qt::NoPen);
@@ -239,6 +242,11 @@ void Paper::PaintArea(const QRect& exposed)
     if (target.isEmpty())
         return;
     QPainter painter(m_area);
+    // A blank paper, as at start, is white: filling costs less than copying the image.
+    if (m_blank) {
+        painter.fillRect(target, Qt::white);
+        return;
+    }
     const qreal dpr = m_image.devicePixelRatio();
     const QRect source(QPoint(std::lround(target.left() * dpr), std::lround(target.top() * dpr)),
                        QSize(std::lround(target.width() * dpr), std::lround(target.height() * dpr)));
@@ -338,7 +346,7 @@ void Paper::EnsureImage()
     QImage image(device, QImage::Format_RGB32);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::white);
-    if (!m_image.isNull()) {
+    if (!m_image.isNull() && !m_blank) {
         // Keep what was drawn; a new ratio rescales it (it is redrawn sharp after the next clear).
         const qreal scale = dpr / m_image.devicePixelRatio();
         DevicePainter painter(image);
@@ -376,6 +384,7 @@ bool Paper::Fill(const QRect& deviceRect)
             row[x] = black;
         }
     }
+    m_blank = m_blank && changed == 0;
     return changed != 0;
 }
 

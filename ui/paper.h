@@ -109,6 +109,8 @@ private:
     /// The screen's ratio was read since the last event, for an image of the paper at this size.
     bool m_ratioChecked = false;
     QSize m_imageFor;
+    /// Nothing is drawn on the image: it is all white.
+    bool m_blank = true;
     /// What was handed to update() since the last paint, in the drawing area's pixels.
     QRect m_dirty;
 };

@@ -224,9 +224,9 @@ void FirstPaintBareBaseline(benchmark::State& state) { FirstPaint(state, VANTILE
 
 } // namespace
 
-BENCHMARK(FirstPaintOurs)->Name("FirstPaint/ours")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(FirstPaintBaseline)->Name("FirstPaint/baseline")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstPaintOurs)->Name("FirstPaint/ours")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstPaintBaseline)->Name("FirstPaint/baseline")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 // The bare window, against the same measurement of ours.
-BENCHMARK(FirstPaintBareBaseline)->Name("FirstPaintBare/baseline")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstPaintBareBaseline)->Name("FirstPaintBare/baseline")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 #endif

@@ -250,7 +250,16 @@ void Paper::PaintArea(const QRect& exposed)
     const qreal dpr = m_image.devicePixelRatio();
     const QRect source(QPoint(std::lround(target.left() * dpr), std::lround(target.top() * dpr)),
                        QSize(std::lround(target.width() * dpr), std::lround(target.height() * dpr)));
-    painter.drawImage(QRectF(target), m_image, QRectF(source));
+    // Copied in bands of rows that Qt copies on this thread: a taller copy goes to worker
+    // threads, which leaves the image in other cores' caches, and the lines and dots drawn
+    // next must fetch every pixel they test back from there.
+    constexpr int BandRows = 64;
+    for (int top = source.top(); top <= source.bottom(); top += BandRows) {
+        const int rows = std::min(BandRows, source.bottom() + 1 - top);
+        const QRectF band(target.left(), target.top() + (top - source.top()) / dpr,
+                          target.width(), rows / dpr);
+        painter.drawImage(band, m_image, QRectF(source.left(), top, source.width(), rows));
+    }
 }
 
 void Paper::resizeEvent(QResizeEvent* event)

@@ -112,8 +112,6 @@ Paper::Paper(QWidget* parent)
     m_area->setGeometry(InnerRect());
 }
 
-Paper::~Paper() = default;
-
 QWidget* Paper::DrawingArea() const
 {
     return m_area;

@@ -27,7 +27,6 @@ public:
     static constexpr int FramePixels = 2;
 
     explicit Paper(QWidget* parent = nullptr);
-    ~Paper() override;
 
     /// The client area inside the frame. The paper's labels are its children: they are placed
     /// from its top-left corner, as drawing is, and it clips them, so none covers the frame.

@@ -3,6 +3,7 @@
 #ifdef VANTILE_BENCH_WIDGETS
 
 #include "data/pointtable.h"
+#include "bench/floor/plainwindow.h"
 #include "graph/form1.h"
 #include "graph/graphview.h"
 #include "ui/controls.h"
@@ -13,17 +14,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QButtonGroup>
-#include <QIcon>
 #include <QImage>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
-#include <QRadioButton>
 
 #include <algorithm>
 #include <memory>
@@ -95,15 +90,21 @@ void PlotOurs(benchmark::State& state, int points)
         f.form->Command5()->click();
 }
 
-// Plain Qt: the same dots filled into an image and the same labels moved and captioned.
+// Plain Qt: the same dots filled into an image and the same labels moved and captioned,
+// on a shown surface where they are hidden, as ours are while "消去" is chosen.
 void PlotBaseline(benchmark::State& state, int points)
 {
     ShownForm f(points);
     QImage image(f.form->Picture1()->Image().size(), QImage::Format_RGB32);
     QWidget surface;
+    surface.resize(f.form->Picture1()->DrawingArea()->size());
     std::vector<QLabel*> labels;
-    for (int r = 0; r < points; ++r)
+    for (int r = 0; r < points; ++r) {
         labels.push_back(new QLabel(&surface));
+        labels.back()->hide();
+    }
+    surface.show();
+    QApplication::processEvents();
     const GraphView view = f.form->View();
     for (auto _ : state) {
         QPainter painter(&image);
@@ -190,76 +191,14 @@ void StartUpOurs(benchmark::State& state)
     }
 }
 
-QLabel* PlainLabel(QWidget* parent, const QString& text, double left, double top, double width,
-                   double height, const QColor& back)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(TwipsRect(left, top, width, height));
-    label->setAutoFillBackground(true);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::Window, back);
-    label->setPalette(pal);
-    return label;
-}
-
 // The same visible widgets, in the same places, fonts and colours, built with plain Qt:
 // what any window that shows them pays.
 void StartUpBaseline(benchmark::State& state)
 {
-    const QIcon icon = AppIcon();
-    const QFont bold12 = JapaneseFont(12, true);
-    const QFont bold975 = JapaneseFont(9.75, true);
+    (void)AppIcon(); // decoded once per process, as ours is
     for (auto _ : state) {
         QMainWindow window;
-        window.setWindowTitle(QStringLiteral("Vantile -グラフ用紙"));
-        window.setWindowIcon(icon);
-        QMenu* menu = window.menuBar()->addMenu(QStringLiteral("メニュー"));
-        menu->addAction(QStringLiteral("各種設定"));
-        menu->addSeparator();
-        menu->addAction(QStringLiteral("終了"));
-        auto* client = new QWidget;
-        window.setCentralWidget(client);
-        client->setFixedSize(TwipsToPixels(8115), TwipsToPixels(7140));
-
-        auto* paper = new QWidget(client);
-        paper->setGeometry(TwipsRect(120, 120, 6135, 6135));
-        paper->setAutoFillBackground(true);
-        QPalette white = paper->palette();
-        white.setColor(QPalette::Window, Qt::white);
-        paper->setPalette(white);
-        QLabel* popup = PlainLabel(paper, QString(), 2280, 600, 705, 240, QColor(192, 255, 192));
-        popup->setFont(bold12);
-        popup->hide();
-        PlainLabel(paper, QString(), 840, 840, 300, 180, Qt::white);
-
-        const std::pair<const char16_t*, double> commands[] = {
-            {u"軸を書く", 480}, {u"目盛りを書く", 1080}, {u"拡大する", 2040},
-            {u"点の設定", 3720}, {u"点を打つ", 4440}};
-        for (const auto& [caption, top] : commands) {
-            auto* button = new QPushButton(QString::fromUtf16(caption), client);
-            button->setGeometry(TwipsRect(6480, top, 1455, 495));
-        }
-        PlainLabel(client, QStringLiteral("点の名前"), 6480, 5160, 735, 255, QColor(224, 224, 224));
-        auto* group = new QButtonGroup(client);
-        auto* show = new QRadioButton(QStringLiteral("表示"), client);
-        show->setGeometry(TwipsRect(6720, 5520, 735, 255));
-        auto* hide = new QRadioButton(QStringLiteral("消去"), client);
-        hide->setGeometry(TwipsRect(6720, 5880, 735, 255));
-        group->addButton(show);
-        group->addButton(hide);
-        hide->setChecked(true);
-        PlainLabel(client, QStringLiteral("一目盛り"), 120, 6360, 735, 255, QColor(224, 224, 224));
-        PlainLabel(client, QStringLiteral("たて"), 360, 6720, 375, 255, Qt::white);
-        PlainLabel(client, QStringLiteral("ｃｍ"), 1920, 6720, 1575, 255, Qt::white)->setFont(bold975);
-        PlainLabel(client, QStringLiteral("よこ"), 3720, 6720, 375, 255, Qt::white);
-        PlainLabel(client, QStringLiteral("ｃｍ"), 5280, 6720, 1575, 255, Qt::white)->setFont(bold975);
-        for (const double left : {840.0, 4200.0}) {
-            auto* box = new QLineEdit(QStringLiteral("1.0"), client);
-            box->setGeometry(TwipsRect(left, 6600, 975, 390));
-            box->setFont(bold12);
-        }
-        window.move(TwipsToPixels(100), TwipsToPixels(100));
+        bench::BuildPlainMainWindow(window);
         window.show();
         window.repaint();
     }

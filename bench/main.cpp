@@ -42,7 +42,8 @@ const std::map<std::string, double> Targets = {
 
 // Pairs that time only a baseline and compare it with another pair's ours, so that one
 // measurement of our code is set against two floors.
-const std::map<std::string, std::string> SharedOurs = {{"SaveDurable101", "Save101"}};
+const std::map<std::string, std::string> SharedOurs = {{"SaveDurable101", "Save101"},
+                                                       {"FirstPaintBare", "FirstPaint"}};
 
 struct PairTimes {
     std::vector<double> ours;

@@ -20,6 +20,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include <bit>
+
 namespace vantile {
 
 namespace {
@@ -54,6 +56,13 @@ TextBox* MakePerTickBox(QWidget* parent, const QString& objectName, const QStrin
     return box;
 }
 
+// One key per place on the paper, from the bits of its coordinates; -0 and 0 are one place.
+std::uint64_t DotKey(float x, float y)
+{
+    return std::uint64_t(std::bit_cast<std::uint32_t>(x + 0.0f)) << 32 |
+           std::bit_cast<std::uint32_t>(y + 0.0f);
+}
+
 // A window closed with its close box is deleted later; until then it is no longer open.
 bool IsOpen(const QWidget* window)
 {
@@ -73,6 +82,8 @@ void BringToFront(QWidget* window)
 
 Form1::Form1(PointTable& table, QWidget* parent) : QMainWindow(parent), m_table(table)
 {
+    static_assert(std::tuple_size_v<decltype(m_rowDots)> == PointTable::RowCount);
+    m_rowDots.fill(NoDot);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vantile -グラフ用紙"));
     setWindowIcon(AppIcon());
@@ -102,7 +113,7 @@ Form1::~Form1()
     delete m_form3.data();
 }
 
-Label* Form1::PointLabel(int index) const
+Label* Form1::PointLabel(int index)
 {
     return m_pointLabel->Member(index);
 }
@@ -115,12 +126,6 @@ Form2* Form1::PointTableWindow() const
 QWidget* Form1::UnitNamesDialog() const
 {
     return m_form3;
-}
-
-QPoint Form1::PaperPixels(double left, double top)
-{
-    return QPoint(TwipsToPixels(left) + Paper::FramePixels,
-                  TwipsToPixels(top) + Paper::FramePixels);
 }
 
 void Form1::closeEvent(QCloseEvent* event)
@@ -153,6 +158,7 @@ void Form1::Command1_Click()
     m_picture1->Clear();
     m_gridDrawn = false;
     m_dots.clear();
+    m_rowDots.fill(NoDot);
     m_picture1->SetPenWidth(2);
     const double w = m_picture1->OuterWidth();
     const double h = m_picture1->OuterHeight();
@@ -160,7 +166,7 @@ void Form1::Command1_Click()
         m_picture1->Line(QPointF(s.x1, s.y1), QPointF(s.x2, s.y2));
     Label* origin = PointLabel(0);
     const LabelCorner corner = OriginLabelCorner(m_view);
-    MoveOnPaper(origin, corner.left, corner.top);
+    origin->MoveTwips(corner.left, corner.top);
     origin->SetCaption(QString::number(origin->Index()));
     m_axesDrawn = true;
     DescribePaper();
@@ -201,17 +207,20 @@ void Form1::Command5_Click()
             continue;
         const PaperPosition at = MapToPaper(m_view, row->x.value_or(0.0), row->y);
         // A point off every paper is left out: neither its dot nor its label can show it.
-        if (!at.usable || !Paper::Accepts(QPointF(at.x, at.y)))
+        if (!at.usable || !m_picture1->Dot(QPointF(at.x, at.y)))
             continue;
-        m_picture1->Dot(QPointF(at.x, at.y));
-        // A point plotted again lands on its own dot; the paper still shows one.
-        // insert, not emplace: a dot already there then costs no node.
-        m_dots.insert({at.x, at.y});
+        // A point plotted again lands on its own dot; the paper still shows one. A row
+        // plotted at the place it had is counted already.
+        const std::uint64_t key = DotKey(at.x, at.y);
+        if (m_rowDots[r] != key) {
+            m_rowDots[r] = key;
+            m_dots.insert(key);
+        }
         // Row 100 has no label of its own.
         if (r >= PointLabelCount)
             continue;
         Label* label = PointLabel(r + 1);
-        MoveOnPaper(label, at.labelLeft, at.labelTop);
+        label->MoveTwips(at.labelLeft, at.labelTop);
         label->SetCaption(row->name);
     }
     DescribePaper();
@@ -245,7 +254,7 @@ void Form1::Picture1_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, float x,
 void Form1::PointLabel_MouseMove(int index, Qt::MouseButtons, Qt::KeyboardModifiers, float,
                                  float)
 {
-    MoveOnPaper(m_popuplabel, m_view.MouseX.value_or(0.0f), m_view.MouseY);
+    m_popuplabel->MoveTwips(m_view.MouseX.value_or(0.0f), m_view.MouseY);
     m_popuplabel->SetCaption(PopupCaption(index, m_table));
     m_popuplabel->show();
     // Point labels are created after the popup; it must not hide behind them.
@@ -284,19 +293,20 @@ void Form1::BuildPaper(QWidget* client)
     m_picture1->setFocusPolicy(Qt::TabFocus);
     PlaceTwips(m_picture1, 120, 120, PaperSide, PaperSide);
 
-    m_popuplabel = new Label(m_picture1);
+    // The labels are placed in the drawing area, which clips them inside the frame.
+    QWidget* area = m_picture1->DrawingArea();
+    m_popuplabel = new Label(area);
     m_popuplabel->setObjectName(QStringLiteral("Popuplabel"));
     m_popuplabel->setFont(JapaneseFont(12, true));
     m_popuplabel->SetBackColor(PopupGreen);
-    m_popuplabel->setGeometry(QRect(PaperPixels(2280, 600),
-                                    QSize(TwipsToPixels(705), TwipsToPixels(240))));
+    PlaceTwips(m_popuplabel, 2280, 600, 705, 240);
     m_popuplabel->SetAutoSize(true);
     m_popuplabel->hide();
 
-    auto* origin = new Label(m_picture1, 0);
+    auto* origin = new Label(area, 0);
     origin->setObjectName(QStringLiteral("PointLabel"));
     origin->SetBackColor(CaptionWhite);
-    origin->setGeometry(QRect(PaperPixels(840, 840), QSize(TwipsToPixels(300), TwipsToPixels(180))));
+    PlaceTwips(origin, 840, 840, 300, 180);
     origin->SetAutoSize(true);
     m_pointLabel = new LabelArray(origin, this);
 
@@ -395,9 +405,7 @@ void Form1::ShowPointLabels(bool visible)
 {
     const int last = m_table.LastRowInUse();
     for (int r = 0; r <= last && r < PointLabelCount; ++r) {
-        // A label not made yet is hidden already.
-        Label* label = visible ? PointLabel(r + 1) : m_pointLabel->Created(r + 1);
-        if (label)
+        if (Label* label = PointLabel(r + 1))
             label->setVisible(visible);
     }
 }
@@ -410,11 +418,6 @@ void Form1::Quit()
         m_form3->close();
     close();
     QCoreApplication::exit(0);
-}
-
-void Form1::MoveOnPaper(QWidget* widget, double left, double top)
-{
-    widget->move(PaperPixels(left, top));
 }
 
 void Form1::DescribePaper()

@@ -5,9 +5,10 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <array>
+#include <cstdint>
 #include <optional>
-#include <set>
-#include <utility>
+#include <unordered_set>
 
 class QAction;
 class QButtonGroup;
@@ -40,8 +41,9 @@ public:
     const GraphView& View() const { return m_view; }
 
     Paper* Picture1() const { return m_picture1; }
-    /// Member k of the label array (0 is the origin label), or nullptr.
-    Label* PointLabel(int index) const;
+    /// Member k of the label array (0 is the origin label), or nullptr; a point label is
+    /// created on its first use.
+    Label* PointLabel(int index);
     LabelArray* PointLabels() const { return m_pointLabel; }
     Label* Popuplabel() const { return m_popuplabel; }
     QPushButton* Command1() const { return m_command1; }
@@ -67,9 +69,6 @@ public:
     Form2* PointTableWindow() const;
     /// The unit names dialog while it exists.
     QWidget* UnitNamesDialog() const;
-
-    /// A place in paper twips as a position in the paper widget's pixels (inside its frame).
-    static QPoint PaperPixels(double left, double top);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -105,7 +104,6 @@ private:
     void ShowPointLabels(bool visible);
     /// Closes the other windows, then this one, and ends the event loop.
     void Quit();
-    static void MoveOnPaper(QWidget* widget, double left, double top);
     /// Tells assistive technology what the paper shows: axes, grid and spacing, points.
     void DescribePaper();
 
@@ -138,7 +136,11 @@ private:
     // What the paper shows since its last clear, for its description.
     bool m_axesDrawn = false;
     bool m_gridDrawn = false;
-    std::set<std::pair<float, float>> m_dots;
+    /// The places of the dots, one key each (DotKey in form1.cpp).
+    std::unordered_set<std::uint64_t> m_dots;
+    /// Each row's dot among them (rows 0..100), NoDot for none: no coordinates give these bits.
+    static constexpr std::uint64_t NoDot = ~std::uint64_t(0);
+    std::array<std::uint64_t, PointLabelCount + 1> m_rowDots;
     /// What the paper's description was last built from.
     struct DescribedState {
         bool axes;

@@ -20,10 +20,11 @@ void Label::SetCaption(const QString& caption)
 {
     // The same caption again changes nothing; a name event for it would only make
     // assistive tools announce the label again.
-    if (caption != text())
+    if (caption != m_caption) {
+        m_caption = caption;
         setText(caption);
-    if (caption != accessibleName())
         setAccessibleName(caption);
+    }
     FitToCaption();
 }
 
@@ -44,7 +45,10 @@ void Label::SetBackColor(const QColor& color)
 
 void Label::MoveTwips(double left, double top)
 {
-    vantile::MoveTwips(this, left, top);
+    // A label already there is left alone: plotting again moves a hundred labels nowhere.
+    const QPoint to(TwipsToPixels(left), TwipsToPixels(top));
+    if (to != pos())
+        move(to);
 }
 
 void Label::mouseMoveEvent(QMouseEvent* event)
@@ -86,7 +90,8 @@ void Label::FitToCaption()
     const bool wrap = wordWrap();
     if (wrap)
         setWordWrap(false);
-    resize(sizeHint());
+    if (const QSize fit = sizeHint(); fit != size())
+        resize(fit);
     if (wrap)
         setWordWrap(true);
 }
@@ -117,7 +122,7 @@ struct LabelArray::Model {
           alignment(model->alignment()), wordWrap(model->wordWrap()),
           frameStyle(model->frameStyle()), margin(model->margin()), indent(model->indent()),
           contentsMargins(model->contentsMargins()), textFormat(model->textFormat()),
-          caption(model->text()), autoSize(model->AutoSize()), geometry(model->geometry()),
+          caption(model->Caption()), autoSize(model->AutoSize()), geometry(model->geometry()),
           objectName(model->objectName())
     {
     }
@@ -133,22 +138,16 @@ LabelArray::LabelArray(Label* member0, QObject* parent)
 
 LabelArray::~LabelArray() = default;
 
-Label* LabelArray::Created(int index) const
+Label* LabelArray::Member(int index)
 {
     if (index < 0 || index >= m_members.size())
         return nullptr;
-    return m_members[index];
-}
-
-Label* LabelArray::Member(int index) const
-{
-    if (index < 0 || index >= m_members.size())
-        return nullptr;
-    if (m_later[index]) {
+    // at() reads without the detach check of operator[]: plotting asks a hundred times.
+    if (m_later.at(index)) {
         m_later[index] = false;
         m_members[index] = Create(index, *m_laterModel);
     }
-    return m_members[index];
+    return m_members.at(index);
 }
 
 Label* LabelArray::Load(int index)
@@ -166,7 +165,7 @@ Label* LabelArray::Load(int index)
 
 void LabelArray::LoadLater(int first, int last)
 {
-    const Label* model = Created(0);
+    const Label* model = Member(0);
     if (!model || first <= 0)
         return;
     m_laterModel = std::make_unique<Model>(model);
@@ -180,7 +179,7 @@ void LabelArray::LoadLater(int first, int last)
     }
 }
 
-Label* LabelArray::Create(int index, const Model& model) const
+Label* LabelArray::Create(int index, const Model& model)
 {
     if (!model.parent)
         return nullptr;
@@ -229,14 +228,13 @@ Label* LabelArray::Create(int index, const Model& model) const
     return label;
 }
 
-void LabelArray::Connect(Label* member) const
+void LabelArray::Connect(Label* member)
 {
     if (!member)
         return;
-    auto* self = const_cast<LabelArray*>(this);
-    connect(member, &Label::MouseMove, self, &LabelArray::MouseMove);
+    connect(member, &Label::MouseMove, this, &LabelArray::MouseMove);
     // A member deleted with its window must not be handed out afterwards.
-    connect(member, &QObject::destroyed, self, [this, member] {
+    connect(member, &QObject::destroyed, this, [this, member] {
         for (auto& slot : m_members) {
             if (slot == member)
                 slot = nullptr;

@@ -17,8 +17,9 @@ public:
 
     int Index() const { return m_index; }
 
+    /// Sets the text, the accessible name and, for a self-sizing label, the size.
     void SetCaption(const QString& caption);
-    QString Caption() const { return text(); }
+    const QString& Caption() const { return m_caption; }
 
     void SetAutoSize(bool autoSize);
     bool AutoSize() const { return m_autoSize; }
@@ -41,9 +42,14 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The caption goes through SetCaption, which keeps the name and the size with it.
+    using QLabel::setText;
+
     void FitToCaption();
 
     int m_index;
+    /// The text shown; kept here so that setting the same caption again copies nothing.
+    QString m_caption;
     bool m_autoSize = false;
     QColor m_backColor;
 };
@@ -55,11 +61,9 @@ public:
     explicit LabelArray(Label* member0, QObject* parent = nullptr);
     ~LabelArray() override;
 
-    /// The member, or nullptr when that index is not loaded. A member loaded for later
-    /// is created here, on first use.
-    Label* Member(int index) const;
-    /// The member only if it exists as a widget already; never creates one.
-    Label* Created(int index) const;
+    /// The member, or nullptr when that index is not loaded. A member loaded for later is
+    /// created now, on this first use.
+    Label* Member(int index);
     int Count() const { return m_members.size(); }
     /// Creates member index as a copy of member 0: invisible, at its place, with its
     /// size, colours, font, sizing and caption. Returns nullptr if already loaded.
@@ -74,13 +78,12 @@ Q_SIGNALS:
 
 private:
     struct Model;
-    Label* Create(int index, const Model& model) const;
-    void Connect(Label* member) const;
+    Label* Create(int index, const Model& model);
+    void Connect(Label* member);
 
-    // Members loaded for later are created from a const accessor; they are part of the
-    // array's value from the moment they are loaded.
-    mutable QVector<Label*> m_members;
-    mutable QVector<bool> m_later;
+    QVector<Label*> m_members;
+    /// Loaded for later and not created yet.
+    QVector<bool> m_later;
     std::unique_ptr<Model> m_laterModel;
 };
 

@@ -4,11 +4,22 @@
 #include <QPointF>
 #include <QWidget>
 
+class QPainter;
+
 namespace vantile {
 
-/// The retained drawing surface. Lines and dots are painted once into a backing
-/// image at device pixels; paintEvent only copies it. Positions are in twips from
-/// the inner top-left corner; child labels are not part of the drawing.
+/// The pixels a pen of width w covers from a to b, both given in the pixels it is drawn in:
+/// each end is the square from p - (w - 1) / 2 to p + w / 2 on each axis, and a horizontal or
+/// vertical stroke covers the squares at both ends and all between.
+QRect PenRect(QPoint a, QPoint b, int width);
+/// Draws a segment between pixel positions with the pen of PenRect, unsmoothed: a horizontal
+/// or vertical one fills PenRect exactly, and a slanted one ends on the same squares.
+void DrawPenLine(QPainter& painter, QPoint a, QPoint b, int width);
+
+/// The retained drawing surface: a sunken frame around a drawing area. Lines and dots are
+/// painted once into a backing image at device pixels; a repaint only copies it. Positions
+/// are in twips from the drawing area's top-left corner; child labels are not part of the
+/// drawing.
 class Paper : public QWidget {
     Q_OBJECT
 public:
@@ -16,6 +27,10 @@ public:
     static constexpr int FramePixels = 2;
 
     explicit Paper(QWidget* parent = nullptr);
+
+    /// The client area inside the frame. The paper's labels are its children: they are placed
+    /// from its top-left corner, as drawing is, and it clips them, so none covers the frame.
+    QWidget* DrawingArea() const;
 
     /// Erases all drawing to the background colour; child labels stay.
     void Clear();
@@ -44,8 +59,7 @@ public:
     static constexpr double MaxTwips = 1e7;
     /// The one snapping rule. A position goes to its logical pixel (TwipsToPixels), then to
     /// device pixel d = round(pixel * dpr). A pen of w logical pixels is W = max(1, round(w * dpr))
-    /// device pixels wide, covering d - (W - 1) / 2 up to d + W / 2 on each axis. A horizontal
-    /// or vertical segment covers the union of those squares at both ends and all between;
+    /// device pixels wide, and covers PenRect between the device pixels of the two ends;
     /// a dot is the square at its position (a pen wider than 3 pixels
     /// rounds it to the inscribed disc). The result is in image (device) pixels, unclipped.
     static QRect DeviceRect(QPointF fromTwips, QPointF toTwips, int penWidth, qreal dpr);
@@ -58,25 +72,45 @@ Q_SIGNALS:
     void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, float x, float y);
 
 protected:
+    /// The frame; the drawing area paints itself.
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    /// The frame's pointer events, and those of a drag that started on it.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    class Area;
+
+    /// Makes the image match the drawing area's size and the screen's pixel ratio.
     void EnsureImage();
+    /// EnsureImage for drawing: the ratio is read again only after an event.
+    void PrepareImage();
+    QSize ImageSize(qreal dpr) const;
     QPointF ToDevice(QPointF twips) const;
     /// Blackens a rectangle of image pixels; true if any pixel changed.
     bool Fill(const QRect& deviceRect);
     void UpdateDevice(const QRect& deviceRect);
     QRect InnerRect() const;
-    bool InDrawingArea(QPointF position) const;
+    /// Copies the image into the drawing area's exposed rectangle.
+    void PaintArea(const QRect& exposed);
+    /// Pointer events from either widget; at is in the drawing area's logical pixels.
+    void Press(QMouseEvent* event, QPointF at);
+    void Move(QMouseEvent* event, QPointF at);
+    bool InDrawingArea(QPointF at) const;
 
+    Area* m_area = nullptr;
     QImage m_image;
     int m_penWidth = 1;
     bool m_pressedInside = false;
-    /// What was handed to update() since the last paint, in widget pixels.
+    /// The screen's ratio was read since the last event, for an image of the paper at this size.
+    bool m_ratioChecked = false;
+    QSize m_imageFor;
+    /// Nothing is drawn on the image: it is all white.
+    bool m_blank = true;
+    /// What was handed to update() since the last paint, in the drawing area's pixels.
     QRect m_dirty;
 };
 

@@ -1,6 +1,7 @@
 #include "staticline.h"
 
 #include "accessible.h"
+#include "paper.h"
 #include "twips.h"
 
 #include <QPainter>
@@ -15,29 +16,19 @@ StaticLine::StaticLine(QWidget* parent, QPointF fromTwips, QPointF toTwips, int 
     InstallAccessibleFactory();
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    // Same snapping as the paper: each end goes to its pixel, the pen spans w pixels across it.
+    // The paper's pen: each end goes to its pixel, and the widget is what the pen covers.
     const QPoint a(TwipsToPixels(fromTwips.x()), TwipsToPixels(fromTwips.y()));
     const QPoint b(TwipsToPixels(toTwips.x()), TwipsToPixels(toTwips.y()));
-    const int before = (m_width - 1) / 2;
-    const int after = m_width / 2;
-    const QRect box(QPoint(std::min(a.x(), b.x()) - before, std::min(a.y(), b.y()) - before),
-                    QPoint(std::max(a.x(), b.x()) + after, std::max(a.y(), b.y()) + after));
+    const QRect box = PenRect(a, b, m_width);
     setGeometry(box);
-    m_from = QPointF(a - box.topLeft());
-    m_to = QPointF(b - box.topLeft());
+    m_from = a - box.topLeft();
+    m_to = b - box.topLeft();
 }
 
 void StaticLine::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (m_from.x() == m_to.x() || m_from.y() == m_to.y()) {
-        painter.fillRect(rect(), Qt::black);
-        return;
-    }
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(Qt::black, m_width, Qt::SolidLine,
-                        Qt::SquareCap));
-    painter.drawLine(m_from, m_to);
+    DrawPenLine(painter, m_from, m_to, m_width);
 }
 
 } // namespace vantile

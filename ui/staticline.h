@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QPointF>
 #include <QWidget>
 
@@ -16,7 +17,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPointF m_from, m_to; // in logical pixels, relative to this widget
+    QPoint m_from, m_to; // in logical pixels, relative to this widget
     int m_width;
 };
 

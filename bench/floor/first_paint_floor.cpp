@@ -1,23 +1,21 @@
-// The floor for the first paint of any window with text: a main window with a menu bar
-// and one Japanese label in the program's font, started the way the program starts.
+// The floor for the program's first paint: the same visible widgets built with plain Qt,
+// started the way the program starts.
 
+#include "plainwindow.h"
 #include "ui/controls.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QMainWindow>
-#include <QMenuBar>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vantile"));
+    QApplication::setApplicationDisplayName(QString());
     vantile::InstallFonts();
     vantile::InstallQtJapanese();
     QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vantile -グラフ用紙"));
-    window.menuBar()->addMenu(QStringLiteral("メニュー"));
-    window.setCentralWidget(new QLabel(QStringLiteral("点の名前")));
+    vantile::bench::BuildPlainMainWindow(window);
     window.show();
     return QApplication::exec();
 }

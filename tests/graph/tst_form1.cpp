@@ -39,6 +39,12 @@ using vantile::test::SendPointer;
 
 namespace {
 
+// A place in paper twips as a position in the paper widget's pixels, inside its frame.
+QPoint PaperPixels(double left, double top)
+{
+    return QPoint(TwipsToPixels(left) + Paper::FramePixels, TwipsToPixels(top) + Paper::FramePixels);
+}
+
 // The paper twips a paper pixel stands for, as the paper reports a pointer there.
 QPointF TwipsAt(QPoint paperPixel)
 {
@@ -76,6 +82,7 @@ private Q_SLOTS:
     void pressMovesOrigin();
     void pressOnLabelKeepsOrigin();
     void frameGivesNoPointerEvents();
+    void labelBeyondEdgeLeavesFrame();
     void zoomButtonCycles();
 
     void plot_data();
@@ -104,7 +111,10 @@ private Q_SLOTS:
 private:
     Form1& Form() { return *m_form; }
     Paper* Paper1() { return m_form->Picture1(); }
-    QPoint LabelPos(int k) { return m_form->PointLabel(k)->pos(); }
+    /// Where a widget on the paper stands, in the paper widget's pixels.
+    QPoint OnPaper(const QWidget* w, QPoint at = QPoint(0, 0)) { return w->mapTo(Paper1(), at); }
+    QPoint CentreOnPaper(const QWidget* w) { return OnPaper(w, w->rect().center()); }
+    QPoint LabelPos(int k) { return OnPaper(m_form->PointLabel(k)); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_oldCurrent;
@@ -311,15 +321,15 @@ void TestForm1::startState()
     QVERIFY(!Form().Option1()->isChecked());
     QVERIFY(Form().Popuplabel()->isHidden());
     QVERIFY(Form().PointLabel(0)->isVisible());
-    QCOMPARE(LabelPos(0), Form1::PaperPixels(840, 840));
+    QCOMPARE(LabelPos(0), PaperPixels(840, 840));
     QCOMPARE(Form().PointLabels()->Count(), 101);
     for (int k = 1; k <= 100; ++k) {
         Label* label = Form().PointLabel(k);
         QVERIFY(label);
-        QCOMPARE(label->parentWidget(), Paper1());
+        QCOMPARE(label->parentWidget(), Paper1()->DrawingArea());
         QVERIFY(label->isHidden());
         QCOMPARE(label->Caption(), QString());
-        QCOMPARE(label->pos(), Form1::PaperPixels(840, 840));
+        QCOMPARE(OnPaper(label), PaperPixels(840, 840));
     }
     QVERIFY(!Form().PointLabel(101));
     // Nothing is drawn at load.
@@ -362,7 +372,7 @@ void TestForm1::axesAndGridPixels()
         QCOMPARE(p->Image().pixelColor(x, y), black ? Black() : White());
     }
     QCOMPARE(p->PenWidth(), 1);
-    QCOMPARE(LabelPos(0), Form1::PaperPixels(3070, 3050));
+    QCOMPARE(LabelPos(0), PaperPixels(3070, 3050));
     QCOMPARE(Form().PointLabel(0)->Caption(), QStringLiteral("0"));
 }
 
@@ -372,7 +382,7 @@ void TestForm1::gridAloneAndAxesWipeGrid()
     QCOMPARE(Paper1()->PixelAt({3300, 1050}), Black());
     QCOMPARE(Paper1()->PixelAt({3200, 1050}), White()); // no axes, no line at k = 0
     QCOMPARE(Form().PointLabel(0)->Caption(), QString());
-    QCOMPARE(LabelPos(0), Form1::PaperPixels(840, 840));
+    QCOMPARE(LabelPos(0), PaperPixels(840, 840));
     const QImage once = Paper1()->Image();
     QTest::mouseClick(Form().Command2(), Qt::LeftButton);
     QCOMPARE(Paper1()->Image(), once);
@@ -389,7 +399,7 @@ void TestForm1::pressMovesOrigin()
     QTest::mouseClick(Form().Command5(), Qt::LeftButton);
     QCOMPARE(Paper1()->PixelAt({3200, 3000}), Black());
 
-    const QPoint at = Form1::PaperPixels(1000, 2000);
+    const QPoint at = PaperPixels(1000, 2000);
     const QPointF t = TwipsAt(at);
     SendPointer(Paper1(), QEvent::MouseButtonPress, at, Qt::RightButton);
     SendPointer(Paper1(), QEvent::MouseButtonRelease, at, Qt::RightButton);
@@ -401,13 +411,13 @@ void TestForm1::pressMovesOrigin()
     QCOMPARE(Paper1()->PixelAt({t.x() + 100, 3000}), Black());
     QCOMPARE(Paper1()->PixelAt({3200, 3050}), White());
     QCOMPARE(Paper1()->PixelAt({3250, t.y()}), Black());
-    QCOMPARE(LabelPos(0), Form1::PaperPixels(t.x() - 130, t.y() + 50));
-    QCOMPARE(LabelPos(1), Form1::PaperPixels(3070, 3050));
+    QCOMPARE(LabelPos(0), PaperPixels(t.x() - 130, t.y() + 50));
+    QCOMPARE(LabelPos(1), PaperPixels(3070, 3050));
     QCOMPARE(Form().View().TwipsPerUnitX, 100.0);
 
     QTest::mouseClick(Form().Command5(), Qt::LeftButton);
     QCOMPARE(Paper1()->PixelAt(t), Black());
-    QCOMPARE(LabelPos(1), Form1::PaperPixels(t.x() - 130, t.y() + 50));
+    QCOMPARE(LabelPos(1), PaperPixels(t.x() - 130, t.y() + 50));
 }
 
 void TestForm1::pressOnLabelKeepsOrigin()
@@ -429,7 +439,7 @@ void TestForm1::frameGivesNoPointerEvents()
 {
     QTest::mouseClick(Form().Command1(), Qt::LeftButton);
     const QImage drawn = Paper1()->Image();
-    const QPoint inside = Form1::PaperPixels(600, 600);
+    const QPoint inside = PaperPixels(600, 600);
     SendPointer(Paper1(), QEvent::MouseMove, inside);
     QCOMPARE(Form().View().MouseX, std::optional<float>(float(TwipsAt(inside).x())));
     const int right = Paper1()->width() - 1;
@@ -446,10 +456,40 @@ void TestForm1::frameGivesNoPointerEvents()
     }
     QVERIFY(Paper1()->Image() == drawn);
     // The drawing area's own corner is the paper's (0, 0).
-    SendPointer(Paper1(), QEvent::MouseButtonPress, Form1::PaperPixels(0, 0), Qt::LeftButton);
-    SendPointer(Paper1(), QEvent::MouseButtonRelease, Form1::PaperPixels(0, 0), Qt::LeftButton);
+    SendPointer(Paper1(), QEvent::MouseButtonPress, PaperPixels(0, 0), Qt::LeftButton);
+    SendPointer(Paper1(), QEvent::MouseButtonRelease, PaperPixels(0, 0), Qt::LeftButton);
     QCOMPARE(Form().View().OriginX, 0.0f);
     QCOMPARE(Form().View().OriginY, 0.0f);
+}
+
+// A label is clipped to the drawing area: one that stands beyond its left edge leaves the
+// frame beside it as the frame is drawn everywhere along that edge.
+void TestForm1::labelBeyondEdgeLeavesFrame()
+{
+    // A press 2 px into the drawing area: the origin label's left is 130 twips further left.
+    const QPoint at = PaperPixels(30, 3000);
+    SendPointer(Paper1(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+    SendPointer(Paper1(), QEvent::MouseButtonRelease, at, Qt::LeftButton);
+    QCOMPARE(Form().View().OriginX, 30.0f);
+    Label* origin = Form().PointLabel(0);
+    QVERIFY(origin->isVisible());
+    QVERIFY(LabelPos(0).x() < Paper::FramePixels);
+
+    const QImage shot = Paper1()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal dpr = Paper1()->devicePixelRatioF();
+    const int frame = qRound(Paper::FramePixels * dpr);
+    const QRect label(LabelPos(0) * dpr, origin->size() * dpr);
+    // The left edge of the frame is the same in every row away from its corners.
+    const int reference = label.top() - qRound(40 * dpr);
+    QVERIFY(reference > 4 * frame);
+    for (int y = label.top(); y <= label.bottom(); ++y) {
+        for (int x = 0; x < frame; ++x) {
+            QVERIFY2(shot.pixel(x, y) == shot.pixel(x, reference),
+                     qPrintable(QStringLiteral("frame pixel (%1, %2) is %3, not %4")
+                                    .arg(x).arg(y).arg(shot.pixel(x, y), 0, 16)
+                                    .arg(shot.pixel(x, reference), 0, 16)));
+        }
+    }
 }
 
 void TestForm1::zoomButtonCycles()
@@ -504,10 +544,10 @@ void TestForm1::plot()
     QCOMPARE(Paper1()->PenWidth(), 3);
     QCOMPARE(Paper1()->PixelAt(dot), Black());
     QCOMPARE(Paper1()->PixelAt(dot + QPointF(30, 0)), White());
-    QCOMPARE(LabelPos(1), Form1::PaperPixels(dot.x() - 130, dot.y() + 50));
+    QCOMPARE(LabelPos(1), PaperPixels(dot.x() - 130, dot.y() + 50));
     QCOMPARE(Form().PointLabel(1)->Caption(), name);
     QVERIFY(Form().PointLabel(1)->isHidden()); // plotting changes no visibility
-    QCOMPARE(LabelPos(2), Form1::PaperPixels(840, 840));
+    QCOMPARE(LabelPos(2), PaperPixels(840, 840));
 }
 
 void TestForm1::plotRow100AndFarPoints()
@@ -533,15 +573,15 @@ void TestForm1::plotRow100AndFarPoints()
     QTest::mouseClick(Form().Command5(), Qt::LeftButton);
 
     QCOMPARE(Paper1()->PixelAt({700, 500}), Black()); // row 100 at (-25, 25)
-    QCOMPARE(LabelPos(100), Form1::PaperPixels(3200 + 50 * 9 - 130, 3000 + 50 * 9 + 50));
+    QCOMPARE(LabelPos(100), PaperPixels(3200 + 50 * 9 - 130, 3000 + 50 * 9 + 50));
     QCOMPARE(Form().PointLabel(100)->Caption(), QStringLiteral("P99"));
     QVERIFY(!Form().PointLabel(101));
     for (int k : {6, 7, 8}) {
-        QCOMPARE(LabelPos(k), Form1::PaperPixels(840, 840));
+        QCOMPARE(LabelPos(k), PaperPixels(840, 840));
         QCOMPARE(Form().PointLabel(k)->Caption(), QString());
     }
     // 5E+4 data units still maps inside what the surface accepts: placed, off the paper.
-    QCOMPARE(LabelPos(9), Form1::PaperPixels(3200 + 5e6 - 130, 3050));
+    QCOMPARE(LabelPos(9), PaperPixels(3200 + 5e6 - 130, 3050));
     QCOMPARE(Form().PointLabel(9)->Caption(), QStringLiteral("off paper"));
     QCOMPARE(Paper1()->PixelAt({3200, 3000}), Black()); // row 0 and the rows around are drawn
     QCOMPARE(Paper1()->PixelAt({3250, 3050}), Black());
@@ -568,7 +608,7 @@ void TestForm1::plotKeepsEarlierDots()
     // Any redraw wipes the dots and leaves the labels.
     QTest::mouseClick(Form().Command1(), Qt::LeftButton);
     QCOMPARE(Paper1()->PixelAt({3150, 3100}), White());
-    QCOMPARE(LabelPos(1), Form1::PaperPixels(3150 - 130, 3100 + 50));
+    QCOMPARE(LabelPos(1), PaperPixels(3150 - 130, 3100 + 50));
 }
 
 void TestForm1::showHide_data()
@@ -625,8 +665,8 @@ void TestForm1::popup()
     QTest::mouseClick(Form().Command5(), Qt::LeftButton);
     QTest::mouseClick(Form().Option1(), Qt::LeftButton);
 
-    const QPoint bare = Form1::PaperPixels(4000, 1000);
-    const QPoint farAway = Form1::PaperPixels(5800, 5800);
+    const QPoint bare = PaperPixels(4000, 1000);
+    const QPoint farAway = PaperPixels(5800, 5800);
     const QPointF t = TwipsAt(bare);
     SendPointer(Paper1(), QEvent::MouseMove, bare);
     QCOMPARE(Form().View().MouseX, std::optional<float>(float(t.x())));
@@ -644,16 +684,16 @@ void TestForm1::popup()
     for (const Case& c : cases) {
         SendPointer(Paper1(), QEvent::MouseMove, bare);
         Label* label = Form().PointLabel(c.label);
-        SendPointer(Paper1(), QEvent::MouseMove, label->geometry().center());
+        SendPointer(Paper1(), QEvent::MouseMove, CentreOnPaper(label));
         QCOMPARE(popup->Caption(), c.caption);
         QVERIFY(popup->isVisible());
         // At the last position over the bare paper, not where the pointer is in the label.
-        QCOMPARE(popup->pos(), Form1::PaperPixels(Form().View().MouseX.value(),
-                                                  Form().View().MouseY));
+        QCOMPARE(OnPaper(popup), PaperPixels(Form().View().MouseX.value(),
+                                             Form().View().MouseY));
         QCOMPARE(popup->size(), popup->sizeHint());
-        QCOMPARE(Paper1()->childAt(popup->geometry().center()), popup);
+        QCOMPARE(Paper1()->childAt(CentreOnPaper(popup)), popup);
         // Moving over the popup changes nothing.
-        SendPointer(Paper1(), QEvent::MouseMove, popup->geometry().center());
+        SendPointer(Paper1(), QEvent::MouseMove, CentreOnPaper(popup));
         QVERIFY(popup->isVisible());
         SendPointer(Paper1(), QEvent::MouseMove, farAway);
         QVERIFY(popup->isHidden());
@@ -662,9 +702,9 @@ void TestForm1::popup()
 
 void TestForm1::popupBeforeAnyPaperMove()
 {
-    SendPointer(Paper1(), QEvent::MouseMove, Form().PointLabel(0)->geometry().center());
+    SendPointer(Paper1(), QEvent::MouseMove, CentreOnPaper(Form().PointLabel(0)));
     QVERIFY(Form().Popuplabel()->isVisible());
-    QCOMPARE(Form().Popuplabel()->pos(), Form1::PaperPixels(0, 0));
+    QCOMPARE(OnPaper(Form().Popuplabel()), PaperPixels(0, 0));
     QCOMPARE(Form().Popuplabel()->Caption(), QStringLiteral("原点"));
 }
 
@@ -673,13 +713,13 @@ void TestForm1::popupBeforeAnyPaperMove()
 void TestForm1::pointLabelsMadeLateMatchLoad()
 {
     PointTable otherTable;
-    const Form1 fresh(otherTable);
+    Form1 fresh(otherTable);
     const QRect atLoad = fresh.PointLabel(0)->geometry();
 
     QTest::mouseClick(Form().Command1(), Qt::LeftButton); // recaptions and moves the origin
-    SendPointer(Paper1(), QEvent::MouseMove, Form().PointLabel(0)->geometry().center());
+    SendPointer(Paper1(), QEvent::MouseMove, CentreOnPaper(Form().PointLabel(0)));
     QVERIFY(Form().Popuplabel()->isVisible()); // raised above every label so far
-    SendPointer(Paper1(), QEvent::MouseMove, Form1::PaperPixels(5800, 5800));
+    SendPointer(Paper1(), QEvent::MouseMove, PaperPixels(5800, 5800));
 
     QVERIFY(m_table->SetRow(0, {QStringLiteral("A"), 1.5, -2.f}));
     QVERIFY(m_table->SetRow(1, {QStringLiteral("点B"), -1.0, 1.f}));
@@ -701,11 +741,11 @@ void TestForm1::pointLabelsMadeLateMatchLoad()
         QCOMPARE(label->size(), label->sizeHint());
     }
     QCOMPARE(Form().PointLabel(2)->Caption(), QStringLiteral("点B"));
-    QCOMPARE(LabelPos(1), Form1::PaperPixels(3350 - 130, 3200 + 50));
+    QCOMPARE(LabelPos(1), PaperPixels(3350 - 130, 3200 + 50));
 
     // Stacking as if all were made at load: origin, members in index order, popup on top.
     QList<QWidget*> order;
-    for (QObject* child : Paper1()->children()) {
+    for (QObject* child : Paper1()->DrawingArea()->children()) {
         if (auto* widget = qobject_cast<QWidget*>(child))
             order.append(widget);
     }
@@ -716,13 +756,13 @@ void TestForm1::pointLabelsMadeLateMatchLoad()
 
     // Hover works on a label made late, and the popup shows above it.
     Label* label = Form().PointLabel(1);
-    const QPoint bare = label->geometry().topLeft() + QPoint(4, -3); // just above label 1
-    QCOMPARE(Paper1()->childAt(bare), nullptr);
+    const QPoint bare = OnPaper(label, QPoint(4, -3)); // just above label 1
+    QCOMPARE(Paper1()->childAt(bare), Paper1()->DrawingArea());
     SendPointer(Paper1(), QEvent::MouseMove, bare);
-    SendPointer(Paper1(), QEvent::MouseMove, label->geometry().center());
+    SendPointer(Paper1(), QEvent::MouseMove, CentreOnPaper(label));
     QCOMPARE(Form().Popuplabel()->Caption(), QStringLiteral("（ 1.5 , -2 ）"));
     QVERIFY(Form().Popuplabel()->geometry().intersects(label->geometry()));
-    QCOMPARE(Paper1()->childAt(Form().Popuplabel()->geometry().center()), Form().Popuplabel());
+    QCOMPARE(Paper1()->childAt(CentreOnPaper(Form().Popuplabel())), Form().Popuplabel());
 }
 
 void TestForm1::perTickLostFocus_data()
@@ -790,7 +830,7 @@ void TestForm1::perTickUntilFocusLeaves()
     QCOMPARE(Form().View().TwipsPerUnitY, 200.0f);
     // A press on the paper leaves the box: its lost focus runs with the new spacing.
     text1->setText(QStringLiteral("8"));
-    QTest::mouseClick(Paper1(), Qt::LeftButton, {}, Form1::PaperPixels(2000, 2000));
+    QTest::mouseClick(Paper1(), Qt::LeftButton, {}, PaperPixels(2000, 2000));
     QCOMPARE(QApplication::focusWidget(), Paper1());
     QCOMPARE(Form().View().TwipsPerUnitX, 25.0);
     // QTest's press may be a pixel off under a scale factor; the origin is checked elsewhere.
@@ -833,9 +873,9 @@ void TestForm1::pointTableWindow()
     QCOMPARE(m_table->LastRow(), std::optional<std::int16_t>(4));
     QTRY_VERIFY(!first);
     // Plotting still reaches row 4: its label leaves the place it was created at.
-    QCOMPARE(LabelPos(5), Form1::PaperPixels(840, 840));
+    QCOMPARE(LabelPos(5), PaperPixels(840, 840));
     Form().Command5()->click();
-    QCOMPARE(LabelPos(5), Form1::PaperPixels(3070, 3050));
+    QCOMPARE(LabelPos(5), PaperPixels(3070, 3050));
 }
 
 void TestForm1::unitNamesDialog()
@@ -876,12 +916,12 @@ void TestForm1::screenshot()
     for (int k = 0; k <= 3; ++k) {
         Label* label = Form().PointLabel(k);
         QVERIFY(label->isVisible());
-        QVERIFY(Paper1()->rect().contains(label->geometry()));
+        QVERIFY(Paper1()->DrawingArea()->rect().contains(label->geometry()));
         QVERIFY(label->contentsRect().width() >=
                 label->fontMetrics().horizontalAdvance(label->Caption()));
     }
     for (QWidget* w : Form().centralWidget()->findChildren<QWidget*>()) {
-        if (auto* label = qobject_cast<Label*>(w); label && label->parentWidget() != Paper1())
+        if (auto* label = qobject_cast<Label*>(w); label && !Paper1()->isAncestorOf(label))
             QVERIFY2(label->fontMetrics().horizontalAdvance(label->Caption()) <=
                          label->contentsRect().width(),
                      qPrintable(label->objectName()));

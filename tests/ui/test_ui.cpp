@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -103,7 +104,10 @@ private Q_SLOTS:
     void paperOuterSize();
     void paperMouseInTwips_data();
     void paperMouseInTwips();
+    void paperDragBeyondDrawingArea_data();
     void paperDragBeyondDrawingArea();
+    void paperClipsLabels_data();
+    void paperClipsLabels();
     void labelTakesPointerFromPaper();
 
     void labelSizing_data();
@@ -315,21 +319,33 @@ void TestUi::paperPaintCopiesImageInsideFrame()
     QCOMPARE(inside, f.paper->Image().convertToFormat(QImage::Format_RGB32));
     // The frame is drawn around it, not over it.
     QVERIFY((shot.pixel(0, 0) & 0xFFFFFF) != 0xFFFFFF);
+    // Every pixel is painted, the frame's too at a scale factor: nothing of what lay in the
+    // target before shows through.
+    QPixmap target(f.paper->size() * dpr);
+    target.setDevicePixelRatio(dpr);
+    target.fill(QColor(255, 0, 255));
+    f.paper->render(&target, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QImage rendered = target.toImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rendered.height(); ++y) {
+        for (int x = 0; x < rendered.width(); ++x)
+            QVERIFY2((rendered.pixel(x, y) & 0xFFFFFF) != 0xFF00FF,
+                     qPrintable(QStringLiteral("pixel (%1, %2) left unpainted").arg(x).arg(y)));
+    }
 }
 
 namespace {
 
-// Records the rectangles the paper is asked to repaint.
-class WatchedPaper : public Paper {
+// Records the rectangles a widget is asked to repaint.
+class PaintWatcher : public QObject {
 public:
-    using Paper::Paper;
     QRegion painted;
 
 protected:
-    void paintEvent(QPaintEvent* event) override
+    bool eventFilter(QObject*, QEvent* event) override
     {
-        painted += event->region();
-        Paper::paintEvent(event);
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
     }
 };
 
@@ -337,27 +353,26 @@ protected:
 
 void TestUi::paperRequestsWhatChanged()
 {
-    QWidget window;
-    window.resize(240, 200);
-    auto* paper = new WatchedPaper(&window);
-    PlaceTwips(paper, 0, 0, 3000, 2250);
-    QVERIFY(Activate(&window));
-    QTest::qWait(20);
-    const QPoint frame(Paper::FramePixels, Paper::FramePixels);
+    PaperFixture f;
+    Paper* paper = f.paper;
+    PaintWatcher watcher;
+    paper->DrawingArea()->installEventFilter(&watcher);
+    QVERIFY(Activate(&f.window));
+    QTRY_VERIFY(!watcher.painted.isEmpty());
+    // Positions are the drawing area's, where the image is shown.
     const auto drawnAt = [&](QPointF twips) {
-        return QRect(QPoint(TwipsToPixels(twips.x()), TwipsToPixels(twips.y())) + frame,
-                     QSize(1, 1));
+        return QRect(QPoint(TwipsToPixels(twips.x()), TwipsToPixels(twips.y())), QSize(1, 1));
     };
 
     // Each line drawn after a repaint is repainted in turn.
     paper->SetPenWidth(1);
     for (const double y : {300.0, 1500.0, 600.0}) {
-        paper->painted = QRegion();
+        watcher.painted = QRegion();
         const QImage before = paper->Image();
         QVERIFY(paper->Line(QPointF(150, y), QPointF(2700, y)));
-        QTRY_VERIFY(paper->painted.contains(drawnAt(QPointF(1500, y))));
-        QVERIFY(paper->painted.contains(drawnAt(QPointF(150, y))));
-        QVERIFY(paper->painted.contains(drawnAt(QPointF(2700, y))));
+        QTRY_VERIFY(watcher.painted.contains(drawnAt(QPointF(1500, y))));
+        QVERIFY(watcher.painted.contains(drawnAt(QPointF(150, y))));
+        QVERIFY(watcher.painted.contains(drawnAt(QPointF(2700, y))));
         // A copy taken before keeps what it had.
         QCOMPARE(before.pixelColor(TwipsToPixels(1500) * paper->devicePixelRatioF(),
                                    TwipsToPixels(y) * paper->devicePixelRatioF()),
@@ -365,30 +380,30 @@ void TestUi::paperRequestsWhatChanged()
         QCOMPARE(paper->PixelAt(QPointF(1500, y)), QColor(Qt::black));
     }
     // Two lines before one repaint are both repainted.
-    paper->painted = QRegion();
+    watcher.painted = QRegion();
     QVERIFY(paper->Line(QPointF(450, 150), QPointF(450, 2000)));
     QVERIFY(paper->Dot(QPointF(2400, 1800)));
-    QTRY_VERIFY(paper->painted.contains(drawnAt(QPointF(2400, 1800))));
-    QVERIFY(paper->painted.contains(drawnAt(QPointF(450, 1000))));
+    QTRY_VERIFY(watcher.painted.contains(drawnAt(QPointF(2400, 1800))));
+    QVERIFY(watcher.painted.contains(drawnAt(QPointF(450, 1000))));
 
     // Drawing what is there already changes no pixel and asks for no repaint.
-    paper->painted = QRegion();
+    watcher.painted = QRegion();
     QVERIFY(paper->Line(QPointF(150, 300), QPointF(2700, 300)));
     QVERIFY(paper->Dot(QPointF(2400, 1800)));
     QTest::qWait(50);
-    QVERIFY(paper->painted.isEmpty());
+    QVERIFY(watcher.painted.isEmpty());
     // After a clear, the same line is drawn and repainted again.
     paper->Clear();
-    QTRY_VERIFY(!paper->painted.isEmpty());
-    paper->painted = QRegion();
+    QTRY_VERIFY(!watcher.painted.isEmpty());
+    watcher.painted = QRegion();
     QVERIFY(paper->Line(QPointF(150, 300), QPointF(2700, 300)));
-    QTRY_VERIFY(paper->painted.contains(drawnAt(QPointF(1500, 300))));
+    QTRY_VERIFY(watcher.painted.contains(drawnAt(QPointF(1500, 300))));
 }
 
 void TestUi::paperClearKeepsLabels()
 {
     PaperFixture f;
-    auto* label = new Label(f.paper);
+    auto* label = new Label(f.paper->DrawingArea());
     label->SetCaption(QStringLiteral("点"));
     label->show();
     QVERIFY(Activate(&f.window));
@@ -397,7 +412,7 @@ void TestUi::paperClearKeepsLabels()
     f.paper->Clear();
     const QString fault = CheckBlackExactly(f.paper->Image(), QRect());
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
-    QCOMPARE(label->parentWidget(), f.paper);
+    QCOMPARE(label->parentWidget(), f.paper->DrawingArea());
     QVERIFY(label->isVisible());
     QCOMPARE(label->Caption(), QStringLiteral("点"));
     QCOMPARE(f.paper->PenWidth(), 3);
@@ -469,41 +484,91 @@ void TestUi::paperMouseInTwips()
     QCOMPARE(down[0][3].toFloat(), float(twips.y()));
 }
 
+void TestUi::paperDragBeyondDrawingArea_data()
+{
+    // A press in the drawing area holds the pointer there, as the platform's grab gives it;
+    // events handed to the paper itself are those of its frame.
+    QTest::addColumn<bool>("toDrawingArea");
+    QTest::newRow("grabbed by the drawing area") << true;
+    QTest::newRow("handed to the paper") << false;
+}
+
 void TestUi::paperDragBeyondDrawingArea()
 {
+    QFETCH(bool, toDrawingArea);
     PaperFixture f;
     QVERIFY(Activate(&f.window));
     QSignalSpy move(f.paper, &Paper::MouseMove);
-    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-        QMouseEvent event(type, QPointF(at), f.paper->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                          held, {});
-        QApplication::sendEvent(f.paper, &event);
+    // at is in the paper's pixels.
+    const auto send = [&](QWidget* to, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        const QPointF local = to->mapFrom(f.paper, QPointF(at));
+        QMouseEvent event(type, local, to->mapToGlobal(local), Qt::LeftButton, held, {});
+        QApplication::sendEvent(to, &event);
     };
+    QWidget* inside = toDrawingArea ? f.paper->DrawingArea() : f.paper;
     // A press inside holds the pointer: the drag goes on over the frame and past the paper.
-    send(QEvent::MouseButtonPress, QPoint(20, 20), Qt::LeftButton);
-    send(QEvent::MouseMove, QPoint(1, 20), Qt::LeftButton);
-    send(QEvent::MouseMove, QPoint(-10, 20), Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, QPoint(-10, 20), {});
+    send(inside, QEvent::MouseButtonPress, QPoint(20, 20), Qt::LeftButton);
+    send(inside, QEvent::MouseMove, QPoint(1, 20), Qt::LeftButton);
+    send(inside, QEvent::MouseMove, QPoint(-10, 20), Qt::LeftButton);
+    send(inside, QEvent::MouseButtonRelease, QPoint(-10, 20), {});
     QCOMPARE(move.count(), 2);
     QCOMPARE(move[0][2].toFloat(), -15.0f);
     QCOMPARE(move[1][2].toFloat(), -180.0f);
     // Without a button the frame reports nothing again.
-    send(QEvent::MouseMove, QPoint(1, 20), {});
+    send(f.paper, QEvent::MouseMove, QPoint(1, 20), {});
     QCOMPARE(move.count(), 2);
     // A press on the frame holds nothing: dragging from there reports the drawing area only.
-    send(QEvent::MouseButtonPress, QPoint(0, 20), Qt::LeftButton);
-    send(QEvent::MouseMove, QPoint(1, 21), Qt::LeftButton);
-    send(QEvent::MouseMove, QPoint(3, 21), Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, QPoint(3, 21), {});
+    send(f.paper, QEvent::MouseButtonPress, QPoint(0, 20), Qt::LeftButton);
+    send(f.paper, QEvent::MouseMove, QPoint(1, 21), Qt::LeftButton);
+    send(f.paper, QEvent::MouseMove, QPoint(3, 21), Qt::LeftButton);
+    send(f.paper, QEvent::MouseButtonRelease, QPoint(3, 21), {});
     QCOMPARE(move.count(), 3);
     QCOMPARE(move[2][2].toFloat(), 15.0f);
+}
+
+void TestUi::paperClipsLabels_data()
+{
+    // Where the label's top-left corner goes, in the drawing area's pixels (196 x 146).
+    QTest::addColumn<QPoint>("at");
+    QTest::newRow("across the left edge") << QPoint(-6, 60);
+    QTest::newRow("across the top edge") << QPoint(60, -5);
+    QTest::newRow("across the right edge") << QPoint(190, 60);
+    QTest::newRow("across the bottom edge") << QPoint(60, 141);
+    QTest::newRow("across a corner") << QPoint(-6, -5);
+}
+
+void TestUi::paperClipsLabels()
+{
+    QFETCH(QPoint, at);
+    PaperFixture f;
+    auto* label = new Label(f.paper->DrawingArea());
+    label->SetBackColor(QColor(255, 0, 0));
+    label->setGeometry(QRect(at, QSize(16, 12)));
+    label->show();
+    QVERIFY(Activate(&f.window));
+    const QImage shot = f.paper->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal dpr = f.paper->devicePixelRatioF();
+    // The label shows exactly where it overlaps the drawing area, and not on the frame.
+    const int frame = qRound(Paper::FramePixels * dpr);
+    const QRect inner = QRect(QPoint(0, 0), shot.size()).adjusted(frame, frame, -frame, -frame);
+    const QRect visible = QRect(label->mapTo(f.paper, QPoint(0, 0)) * dpr, label->size() * dpr)
+                          & inner;
+    QVERIFY(!visible.isEmpty());
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const bool red = (shot.pixel(x, y) & 0xFFFFFF) == 0xFF0000;
+            QVERIFY2(red == visible.contains(x, y),
+                     qPrintable(QStringLiteral("pixel (%1, %2) is %3").arg(x).arg(y)
+                                    .arg(shot.pixel(x, y), 0, 16)));
+        }
+    }
 }
 
 void TestUi::labelTakesPointerFromPaper()
 {
     PaperFixture f;
-    auto* label = new Label(f.paper, 7);
-    label->setGeometry(50, 50, 40, 20);
+    auto* label = new Label(f.paper->DrawingArea(), 7);
+    label->setGeometry(48, 48, 40, 20); // (50, 50) on the paper, inside its frame
     label->SetCaption(QStringLiteral("名前"));
     QVERIFY(Activate(&f.window));
     QSignalSpy paperDown(f.paper, &Paper::MouseDown);
@@ -589,7 +654,8 @@ struct LabelOnPaper {
 
     QWidget window;
     Paper* paper = new Paper(&window);
-    Label* model = new Label(paper, 0);
+    QWidget* area = paper->DrawingArea();
+    Label* model = new Label(area, 0);
 };
 
 } // namespace
@@ -613,7 +679,7 @@ void TestUi::labelArrayCopiesMemberZero()
     QCOMPARE(array.Member(4), nullptr);
     QCOMPARE(array.Load(3), nullptr);
     QCOMPARE(array.Load(0), nullptr);
-    QCOMPARE(copy->parentWidget(), paper);
+    QCOMPARE(copy->parentWidget(), fixture.area);
     QCOMPARE(copy->geometry(), model->geometry());
     QCOMPARE(copy->font(), model->font());
     QCOMPARE(copy->BackColor(), QColor(0xFF, 0xFF, 0xC0));
@@ -626,10 +692,10 @@ void TestUi::labelArrayCopiesMemberZero()
     // The copy sizes itself like member 0 and forwards its pointer moves with its own index.
     copy->SetCaption(QStringLiteral("ずっと長い名前"));
     QVERIFY(copy->width() > model->width());
-    copy->MoveTwips(1500, 1500);
+    copy->MoveTwips(1500, 1500); // (100, 100) in the drawing area, 2 px inside the frame
     copy->show();
     QVERIFY(Activate(&window));
-    QTest::mouseMove(paper, QPoint(102, 101));
+    QTest::mouseMove(paper, QPoint(104, 103));
     QTRY_COMPARE(moves.count(), 1);
     QCOMPARE(moves[0][0].toInt(), 3);
     QCOMPARE(moves[0][3].toFloat(), 30.0f);
@@ -642,15 +708,18 @@ void TestUi::labelArrayLoadsLater()
     QWidget& window = fixture.window;
     Paper* paper = fixture.paper;
     Label* model = fixture.model;
-    auto* above = new Label(paper); // a sibling over the array, as the popup once raised
+    QWidget* area = fixture.area;
+    auto* above = new Label(area); // a sibling over the array, as the popup once raised
     LabelArray array(model);
+    const auto made = [area] { return area->findChildren<Label*>().size(); };
     array.LoadLater(1, 4);
     const QRect modelThen = model->geometry();
     const QFont fontThen = model->font();
     QCOMPARE(array.Count(), 5);
-    QCOMPARE(array.Created(2), nullptr);
+    QCOMPARE(made(), 2); // loading for later makes no widget
     QCOMPARE(array.Load(2), nullptr); // loaded already, if not made yet
     QCOMPARE(array.Member(5), nullptr);
+    QCOMPARE(made(), 2);
 
     // Member 0 changes afterwards; copies made later still take it as it was.
     model->SetCaption(QStringLiteral("ずっと長い名前"));
@@ -658,10 +727,11 @@ void TestUi::labelArrayLoadsLater()
     model->setFont(JapaneseFont(18, false));
     QSignalSpy moves(&array, &LabelArray::MouseMove);
     Label* third = array.Member(3);
+    QCOMPARE(made(), 3); // the first use makes it, and only it
     Label* first = array.Member(1);
     QVERIFY(third && first);
-    QCOMPARE(array.Created(3), third);
     QCOMPARE(array.Member(3), third);
+    QCOMPARE(made(), 4);
     for (Label* copy : {first, third}) {
         QCOMPARE(copy->geometry(), modelThen);
         QCOMPARE(copy->font(), fontThen);
@@ -670,13 +740,13 @@ void TestUi::labelArrayLoadsLater()
         QCOMPARE(copy->BackColor(), QColor(0xFF, 0xFF, 0xC0));
         QVERIFY(copy->AutoSize());
         QVERIFY(copy->isHidden());
-        QCOMPARE(copy->parentWidget(), paper);
+        QCOMPARE(copy->parentWidget(), area);
     }
     QCOMPARE(third->Index(), 3);
     // Stacked as if made at once, in index order right above member 0.
-    const auto stacking = [paper] {
+    const auto stacking = [area] {
         QList<QWidget*> order;
-        for (QObject* child : paper->children()) {
+        for (QObject* child : area->children()) {
             if (auto* widget = qobject_cast<QWidget*>(child))
                 order.append(widget);
         }
@@ -689,7 +759,7 @@ void TestUi::labelArrayLoadsLater()
     third->MoveTwips(1500, 1500);
     third->show();
     QVERIFY(Activate(&window));
-    QTest::mouseMove(paper, third->geometry().center());
+    QTest::mouseMove(paper, third->mapTo(paper, third->rect().center()));
     QTRY_COMPARE(moves.count(), 1);
     QCOMPARE(moves[0][0].toInt(), 3);
 

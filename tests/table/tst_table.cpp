@@ -1045,18 +1045,25 @@ void TestTable::refusedSaveChangesNothing_data()
     QTest::addColumn<QString>("dataName");
     QTest::addColumn<QString>("badName"); // stored in row 1; null for none
     QTest::addColumn<QString>("blocker"); // what stands under the name blocked.kq; empty for nothing
+    QTest::addColumn<QString>("reason");  // the start of the message
 
-    QTest::newRow("path in data name") << "../point" << QString() << QString();
-    QTest::newRow("slash in data name") << "a/point" << QString() << QString();
-    QTest::newRow("data name .") << "." << QString() << QString();
-    QTest::newRow("data name ..") << ".." << QString() << QString();
-    QTest::newRow("data name too long") << QString(253, u'a') << QString() << QString();
-    QTest::newRow("double quote in a name") << "point" << "a\"b" << QString();
-    QTest::newRow("name outside code page 932") << "point" << "x\U0001F600" << QString();
-    QTest::newRow("a folder has the name") << "blocked" << QString() << "folder";
-    QTest::newRow("a link to a file elsewhere has the name") << "blocked" << QString() << "link";
-    QTest::newRow("a dangling link has the name") << "blocked" << QString() << "dangling link";
-    QTest::newRow("a FIFO has the name") << "blocked" << QString() << "FIFO";
+    const QString notAFile = QStringLiteral("「blocked.kq」を保存できませんでした。「blocked.kq」はファイルではありません (");
+    QTest::newRow("path in data name") << "../point" << QString() << QString()
+                                       << QStringLiteral("名前「../point」には「/」や「\\」は使えません。");
+    QTest::newRow("slash in data name") << "a/point" << QString() << QString()
+                                        << QStringLiteral("名前「a/point」には「/」や「\\」は使えません。");
+    QTest::newRow("data name .") << "." << QString() << QString() << QStringLiteral("名前「.」は使えません。");
+    QTest::newRow("data name ..") << ".." << QString() << QString() << QStringLiteral("名前「..」は使えません。");
+    QTest::newRow("data name too long") << QString(253, u'a') << QString() << QString()
+                                        << QStringLiteral("データの名前が長すぎます。");
+    QTest::newRow("double quote in a name") << "point" << "a\"b" << QString()
+                                            << QStringLiteral("2 行目の点の名前に、ファイルに保存できない文字 「\"」(U+0022) があります。");
+    QTest::newRow("name outside code page 932") << "point" << "x\U0001F600" << QString()
+                                                << QStringLiteral("2 行目の点の名前に、ファイルに保存できない文字 「\U0001F600」(U+1F600) があります。");
+    QTest::newRow("a folder has the name") << "blocked" << QString() << "folder" << notAFile;
+    QTest::newRow("a link to a file elsewhere has the name") << "blocked" << QString() << "link" << notAFile;
+    QTest::newRow("a dangling link has the name") << "blocked" << QString() << "dangling link" << notAFile;
+    QTest::newRow("a FIFO has the name") << "blocked" << QString() << "FIFO" << notAFile;
 }
 
 void TestTable::refusedSaveChangesNothing()
@@ -1064,6 +1071,7 @@ void TestTable::refusedSaveChangesNothing()
     QFETCH(QString, dataName);
     QFETCH(QString, badName);
     QFETCH(QString, blocker);
+    QFETCH(QString, reason);
 
     const QByteArray old("\"old\",1,1\r\n");
     QVERIFY(WriteAll("point.kq", old));
@@ -1093,12 +1101,6 @@ void TestTable::refusedSaveChangesNothing()
     m_form->Text1()->setText(dataName);
     const Snapshot before(table);
 
-    QString expected;
-    if (const QString refusal = DataNameError(dataName); !refusal.isEmpty())
-        expected = refusal;
-    else if (const SerializeResult bytes = SerializePointFile(table); !bytes.ok())
-        expected = bytes.error;
-
     BoxAnswerer answerer;
     QTest::mouseClick(m_form->Command1(), Qt::LeftButton);
     QTRY_COMPARE(answerer.Boxes().size(), 1);
@@ -1108,13 +1110,8 @@ void TestTable::refusedSaveChangesNothing()
     QVERIFY(box.title != QStringLiteral("保存完了！"));
     QVERIFY(!box.text.isEmpty());
     QVERIFY(!box.text.contains(QStringLiteral("保存しました")));
-    if (!blocker.isEmpty()) {
-        QVERIFY(expected.isEmpty());
-        QVERIFY2(box.text.startsWith(QStringLiteral("「blocked.kq」を保存できませんでした。「blocked.kq」はファイルではありません (")),
-                 qPrintable(box.text));
-    } else {
-        QCOMPARE(box.text, expected);
-    }
+    QVERIFY2(box.text.startsWith(reason), qPrintable(box.text));
+    QVERIFY2(box.text.endsWith(QStringLiteral("何も書き込んでいません。")), qPrintable(box.text));
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 
@@ -1314,8 +1311,9 @@ void TestTable::failedLoadChangesNothing()
     else if (swap == u"link")
         QVERIFY(QFile::link(target, fileName));
     // The reader is the one place that refuses a file, too many records included.
-    const QString expected = LoadPointFile(fileName).error;
-    QVERIFY(!expected.isEmpty());
+    const QString refusal = LoadPointFile(Folder::Current().NameFor(fileName), Folder::Current()).error;
+    QVERIFY(!refusal.isEmpty());
+    const QString expected = refusal + QStringLiteral("表のデータはそのままです。");
     const Snapshot before(table);
     const QStringList texts = CellTexts(*m_form);
     const QStringList listed = m_form->File1()->FileNames();

@@ -230,10 +230,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected"); // the save's whole message
         QTest::newRow("deleted after it was opened")
             << "deleted" << U("「point.kq」を保存できませんでした。このフォルダーは削除されています。何も書き込んでいません。");
-        // A folder that takes no new files at all, as /proc.
+        // A folder that takes no new files at all, as /proc; only root passes its permissions.
         QTest::newRow("/proc") << "/proc"
-                               << U("「point.kq」を保存できませんでした。このフォルダーに書き込めません "
-                                    "(ファイルシステムが新しいファイルを受け付けません)。ファイルは作られていません。");
+                               << U("「point.kq」を保存できませんでした。このフォルダーに書き込めません (%1)。"
+                                    "ファイルは作られていません。")
+                                      .arg(::geteuid() == 0 ? U("ファイルシステムが新しいファイルを受け付けません")
+                                                            : U("書き込みの権限がありません"));
     }
 
     void folderFailures()

@@ -12,6 +12,7 @@
 #include "ui/textbox.h"
 #include "ui/twips.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <memory>
@@ -179,6 +182,10 @@ private Q_SLOTS:
     void failedLoadChangesNothing();
     void doubleClickOnBlankListSpace_data();
     void doubleClickOnBlankListSpace();
+    void saveWhereTheFolderTakesNoFile_data();
+    void saveWhereTheFolderTakesNoFile();
+    void codePage932Names();
+    void longestNameRoundTrip();
     void screenshot();
 
 private:
@@ -1284,6 +1291,9 @@ void TestTable::failedLoadChangesNothing_data()
     // Swapped after the list was read; a FIFO that nobody writes to must not block the load.
     QTest::newRow("FIFO in the file's place") << "fifo.kq" << good << "FIFO";
     QTest::newRow("link in the file's place") << "link.kq" << good << "link";
+    // Control characters of a file's name show as escapes in both boxes.
+    QTest::newRow("control characters in the name")
+        << QStringLiteral("ctl\u0001\u001B.kq") << QByteArray("\"A\",1,x\r\n") << QString();
 }
 
 void TestTable::failedLoadChangesNothing()
@@ -1323,7 +1333,12 @@ void TestTable::failedLoadChangesNothing()
     QTRY_COMPARE(answerer.Boxes().size(), 2);
     const auto& box = answerer.Boxes().at(1);
     QCOMPARE(box.text, expected);
-    QVERIFY(box.text.contains(fileName));
+    if (fileName.startsWith(u"ctl")) {
+        QCOMPARE(answerer.Boxes().at(0).text, QStringLiteral("ファイルctl<U+0001><U+001B>.kqを読み出します"));
+        QCOMPARE(box.text, QStringLiteral("「ctl<U+0001><U+001B>.kq」の 1 行目: 3 番目の項目「x」は数ではありません。"
+                                          "表のデータはそのままです。"));
+    }
+    QVERIFY(box.text.contains(VisibleText(fileName)));
     if (fileName == u"many.kq")
         QVERIFY2(box.text.contains(QStringLiteral("の 102 行目: 点が 101 個を超えています。")), qPrintable(box.text));
     if (!swap.isEmpty())
@@ -1372,6 +1387,124 @@ void TestTable::doubleClickOnBlankListSpace()
     QCOMPARE(Writes(before, table, true), QString());
     QCOMPARE(m_form->Text1()->text(), QStringLiteral("point"));
     QVERIFY(list->isVisible());
+}
+
+void TestTable::saveWhereTheFolderTakesNoFile_data()
+{
+    QTest::addColumn<QString>("where"); // "deleted before", "deleted while open" or a system folder
+    QTest::addColumn<QString>("message");
+    const QString deleted =
+        QStringLiteral("「point.kq」を保存できませんでした。このフォルダーは削除されています。何も書き込んでいません。");
+    QTest::newRow("folder deleted before the window opens") << "deleted before" << deleted;
+    QTest::newRow("folder deleted while the window is open") << "deleted while open" << deleted;
+    // Root may write into /proc, which takes no new files all the same; others may not.
+    QTest::newRow("/proc") << "/proc"
+                           << QStringLiteral("「point.kq」を保存できませんでした。このフォルダーに書き込めません (%1)。"
+                                             "ファイルは作られていません。")
+                                  .arg(::geteuid() == 0 ? QStringLiteral("ファイルシステムが新しいファイルを受け付けません")
+                                                        : QStringLiteral("書き込みの権限がありません"));
+}
+
+// The message says in words what happened and that nothing was written, and names no
+// permission that was never refused.
+void TestTable::saveWhereTheFolderTakesNoFile()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, message);
+    const QString folder = m_dir->filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(QDir::setCurrent(where.startsWith(u"deleted") ? folder : where));
+    if (where == u"deleted before")
+        QVERIFY(QDir().rmdir(folder));
+    PointTable table;
+    QVERIFY(table.SetRow(0, PointRow{QStringLiteral("A"), 1.0, 2.0f}));
+    QVERIFY(Open(table));
+    if (where == u"deleted while open")
+        QVERIFY(QDir().rmdir(folder));
+    Expand();
+
+    BoxAnswerer answerer;
+    QTest::mouseClick(m_form->Command1(), Qt::LeftButton);
+    QTRY_COMPARE(answerer.Boxes().size(), 1);
+    QTest::qWait(50); // a success box would follow at once
+    QCOMPARE(answerer.Boxes().size(), 1);
+    QCOMPARE(answerer.Boxes().first().title, QStringLiteral("保存できませんでした"));
+    QCOMPARE(answerer.Boxes().first().text, message);
+}
+
+// Names unpacked from archives of Japanese Windows keep their code page 932 bytes: listed
+// decoded, loaded by their own bytes, and saved back into the same file. A name that no
+// encoding reads is left out, and the list says so without an entry of its own.
+void TestTable::codePage932Names()
+{
+    const QByteArray ten = "\x93\x5F.kq"; // 点.kq
+    const auto make = [](const QByteArray& name, const QByteArray& bytes) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const bool ok = fd >= 0 && ::write(fd, bytes.constData(), bytes.size()) == bytes.size();
+        return fd >= 0 && ::close(fd) == 0 && ok;
+    };
+    QVERIFY(make(ten, "\"\x89\x77\",1,2\r\n")); // 駅
+    QVERIFY(make("\x81\x20.kq", "\"X\",9,9\r\n"));
+    QVERIFY(WriteAll("a.kq", "\"A\",3,4\r\n"));
+    PointTable table;
+    QVERIFY(Open(table));
+    FileListBox* list = m_form->File1();
+    QCOMPARE(list->FileNames(), (QStringList{"a.kq", QStringLiteral("点.kq")}));
+    QCOMPARE(list->accessibleDescription(), QStringLiteral("名前を読めないファイルが 1 個あり、一覧に載せていません。"));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Description), list->accessibleDescription());
+    QCOMPARE(iface->childCount(), 2);
+
+    Expand();
+    QTest::mouseClick(m_form->Command2(), Qt::LeftButton);
+    BoxAnswerer answerer(QMessageBox::Ok);
+    DoubleClickEntry(QStringLiteral("点.kq"));
+    QTRY_VERIFY(list->isHidden());
+    QCOMPARE(answerer.Boxes().first().text, QStringLiteral("ファイル点.kqを読み出します"));
+    QCOMPARE(m_form->Text1()->text(), QStringLiteral("点"));
+    QCOMPARE(table.Row(0)->name, QStringLiteral("駅"));
+    QCOMPARE(m_form->Pname(0)->text(), QStringLiteral("駅"));
+
+    FocusAndType(m_form->Xbar(0), QStringLiteral("5"));
+    QTest::mouseClick(m_form->Command1(), Qt::LeftButton);
+    QTRY_COMPARE(answerer.Boxes().size(), 2);
+    QCOMPARE(answerer.Boxes().at(1).title, QStringLiteral("保存完了！"));
+    QCOMPARE(ReadAll(QFile::decodeName(ten)), QByteArray("<unreadable>")); // QFile cannot name it
+    const int fd = ::open(ten.constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    char bytes[64];
+    const ssize_t n = ::read(fd, bytes, sizeof bytes);
+    ::close(fd);
+    QCOMPARE(QByteArray(bytes, int(n)), QByteArray("\"\x89\x77\",5,2\r\n"));
+    // No second file under the UTF-8 name.
+    QVERIFY(!QFile::exists(QStringLiteral("点.kq")));
+    QCOMPARE(list->FileNames(), (QStringList{"a.kq", QStringLiteral("点.kq")}));
+}
+
+// The longest name a text box holds loads into its cell and commits back whole.
+void TestTable::longestNameRoundTrip()
+{
+    const QByteArray longest(PointTable::MaxNameLength, 'N');
+    QVERIFY(WriteAll("long.kq", "\"" + longest + "\",1,2\r\n"));
+    PointTable table;
+    QVERIFY(Open(table));
+    Expand();
+    QTest::mouseClick(m_form->Command2(), Qt::LeftButton);
+    BoxAnswerer answerer(QMessageBox::Ok);
+    DoubleClickEntry(QStringLiteral("long.kq"));
+    QTRY_VERIFY(m_form->File1()->isHidden());
+    QCOMPARE(m_form->Pname(0)->text().size(), longest.size());
+    // The cell commits as the focus leaves it, typed at or not.
+    FocusAndType(m_form->Pname(0), QString());
+    m_form->Pname(0)->end(false);
+    QTest::keyClicks(m_form->Pname(0), QStringLiteral("M"));
+    FocusAndType(m_form->Xbar(0), QString());
+    QCOMPARE(table.Row(0)->name, QString::fromLatin1(longest));
+    QTest::mouseClick(m_form->Command1(), Qt::LeftButton);
+    QTRY_COMPARE(answerer.Boxes().size(), 2);
+    QCOMPARE(answerer.Boxes().at(1).title, QStringLiteral("保存完了！"));
+    QCOMPARE(ReadAll("long.kq"), "\"" + longest + "\",1,2\r\n");
 }
 
 void TestTable::screenshot()

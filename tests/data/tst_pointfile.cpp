@@ -61,11 +61,14 @@ class PointFileTest : public QObject {
 private Q_SLOTS:
     void init() { QVERIFY(m_dir.isValid()); }
 
+    // Everything a row made goes, also after a failed row, so the next row starts clean.
     void cleanup()
     {
         QDir dir(m_dir.path());
-        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-            dir.remove(name);
+        for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (!dir.remove(name))
+                QDir(dir.filePath(name)).removeRecursively();
+        }
     }
 
     void serialize_data()

@@ -79,8 +79,9 @@ int OpenFolder(const QByteArray& path)
     return ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-// One entry of the folder itself: a name with no "/" that is not "." or "..".
-bool IsPlainName(const QByteArray& name)
+// The folder's own guard, whatever its callers checked: a name with no "/" that is not
+// "." or ".." reaches an entry of this folder and nothing beyond it.
+bool NamesAnEntry(const QByteArray& name)
 {
     return !name.isEmpty() && !name.contains('/') && !name.contains('\0') && name != "." && name != "..";
 }
@@ -312,7 +313,7 @@ FolderName Folder::NameFor(const QString& text) const
     const QByteArray system = QFile::encodeName(text);
     const auto exists = [this](const QByteArray& name) {
         struct stat st;
-        return m_handle >= 0 && IsPlainName(name)
+        return m_handle >= 0 && NamesAnEntry(name)
             && ::fstatat(Handle(m_handle), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     };
     if (!exists(system)) {
@@ -330,7 +331,7 @@ FileStatus Folder::Save(const FolderName& fileName, const QByteArray& bytes) con
         return Fault(FileFault::FolderAccess, EntryKind::Missing, m_error);
     const int dir = Handle(m_handle);
     const QByteArray& name = fileName.native;
-    if (!IsPlainName(name))
+    if (!NamesAnEntry(name))
         return Fault(FileFault::Create, EntryKind::Missing, EINVAL);
     if (Deleted(dir))
         return Fault(FileFault::FolderGone, EntryKind::Missing, ENOENT);
@@ -446,7 +447,7 @@ FileStatus Folder::Read(const FolderName& fileName, qint64 maxBytes, QByteArray&
         return Fault(FileFault::FolderAccess, EntryKind::Missing, m_error);
     const int dir = Handle(m_handle);
     const QByteArray& name = fileName.native;
-    if (!IsPlainName(name))
+    if (!NamesAnEntry(name))
         return Fault(FileFault::Missing, EntryKind::Missing, ENOENT);
 
     EntryKind kind = EntryKind::Missing;

@@ -4,6 +4,7 @@
 
 #include "data/pointfile.h"
 #include "testsupport.h"
+#include "tests/support/folders.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -100,6 +101,12 @@ private Q_SLOTS:
         m_root = std::make_unique<QTemporaryDir>();
         QVERIFY(m_root->isValid());
         m_path = QFile::encodeName(m_root->path());
+    }
+
+    void cleanup()
+    {
+        test::RemoveTree(m_path);
+        m_root.reset();
     }
 
     // Names unpacked from archives of Japanese Windows keep their code page 932 bytes:
@@ -230,12 +237,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected"); // the save's whole message
         QTest::newRow("deleted after it was opened")
             << "deleted" << U("「point.kq」を保存できませんでした。このフォルダーは削除されています。何も書き込んでいません。");
-        // A folder that takes no new files at all, as /proc; only root passes its permissions.
+        // A folder that takes no new files at all, as /proc: in words, whatever the reason
+        // that this system gives.
         QTest::newRow("/proc") << "/proc"
                                << U("「point.kq」を保存できませんでした。このフォルダーに書き込めません (%1)。"
                                     "ファイルは作られていません。")
-                                      .arg(::geteuid() == 0 ? U("ファイルシステムが新しいファイルを受け付けません")
-                                                            : U("書き込みの権限がありません"));
+                                      .arg(test::ProcRefusal());
     }
 
     void folderFailures()

@@ -1,4 +1,5 @@
 #include "boxanswerer.h"
+#include "tests/support/folders.h"
 
 #include "data/numbertext.h"
 #include "data/pointfile.h"
@@ -213,6 +214,7 @@ void TestTable::cleanup()
 {
     delete m_form;
     QDir::setCurrent(m_oldCurrent);
+    test::RemoveTree(QFile::encodeName(m_dir->path()));
     m_dir.reset();
 }
 
@@ -1397,12 +1399,10 @@ void TestTable::saveWhereTheFolderTakesNoFile_data()
         QStringLiteral("「point.kq」を保存できませんでした。このフォルダーは削除されています。何も書き込んでいません。");
     QTest::newRow("folder deleted before the window opens") << "deleted before" << deleted;
     QTest::newRow("folder deleted while the window is open") << "deleted while open" << deleted;
-    // Root may write into /proc, which takes no new files all the same; others may not.
     QTest::newRow("/proc") << "/proc"
                            << QStringLiteral("「point.kq」を保存できませんでした。このフォルダーに書き込めません (%1)。"
                                              "ファイルは作られていません。")
-                                  .arg(::geteuid() == 0 ? QStringLiteral("ファイルシステムが新しいファイルを受け付けません")
-                                                        : QStringLiteral("書き込みの権限がありません"));
+                                  .arg(test::ProcRefusal());
 }
 
 // The message says in words what happened and that nothing was written, and names no

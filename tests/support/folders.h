@@ -44,12 +44,17 @@ inline void RemoveTree(const QByteArray& path)
     RemoveTree(AT_FDCWD, path);
 }
 
-/// Why /proc takes no new file here, in the save's words: root passes its permissions and
-/// meets a file system that creates nothing; others are refused; a read-only mount says so.
+/// Why /proc takes no new file here, in the save's words, asked as the save asks: first for
+/// a file without a name, then for a new name. Root passes the permissions and meets a file
+/// system that creates nothing; others are refused; a read-only mount says so.
 inline QString ProcRefusal()
 {
-    const int fd = ::open("/proc/vantile-probe", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    const int error = fd < 0 ? errno : 0;
+    int fd = ::open("/proc", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
+    int error = fd < 0 ? errno : 0;
+    if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL) {
+        fd = ::open("/proc/vantile-probe", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        error = fd < 0 ? errno : 0;
+    }
     if (fd >= 0)
         ::close(fd);
     switch (error) {

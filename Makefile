@@ -30,8 +30,9 @@ test: build
 bench:
 	@scripts/install-deps bench
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVANTILE_BENCH=ON
-	$(CMAKE) --build build-bench -j $(JOBS) --target vantile_bench
+	$(CMAKE) --build build-bench -j $(JOBS) --target vantile_bench vantile
 	build-bench/bench/vantile_bench
+	python3 bench/long_name.py --binary build-bench/vantile
 
 # Not part of the tests: it takes minutes of every core.
 check-numbers:

@@ -124,10 +124,10 @@ PointTable FullTable()
 void Save101Ours(benchmark::State& state)
 {
     QTemporaryDir temporary;
-    const QDir dir(temporary.path());
+    const Folder folder = Folder::At(temporary.path());
     const PointTable table = FullTable();
     for (auto _ : state) {
-        const FileResult written = WritePointFile(table, QStringLiteral("point"), dir);
+        const FileResult written = WritePointFile(table, QStringLiteral("point"), folder);
         if (!written.ok()) {
             state.SkipWithError("the point file was not written");
             break;
@@ -166,13 +166,14 @@ void SaveBaseline(benchmark::State& state, bool flushFolder)
 void Load101Ours(benchmark::State& state)
 {
     QTemporaryDir temporary;
-    const QDir dir(temporary.path());
-    if (!WritePointFile(FullTable(), QStringLiteral("point"), dir).ok()) {
+    const Folder folder = Folder::At(temporary.path());
+    if (!WritePointFile(FullTable(), QStringLiteral("point"), folder).ok()) {
         state.SkipWithError("the point file was not written");
         return;
     }
+    const FolderName file = folder.NameFor(QStringLiteral("point.kq"));
     for (auto _ : state) {
-        const ParseResult read = LoadPointFile(QStringLiteral("point.kq"), dir);
+        const ParseResult read = LoadPointFile(file, folder);
         if (!read.ok() || read.records.size() != PointTable::RowCount) {
             state.SkipWithError("the point file did not read back");
             break;

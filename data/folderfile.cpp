@@ -1,8 +1,13 @@
 #include "folderfile.h"
 
+#include "cp932.h"
+
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStringDecoder>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +15,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace vantile {
 
@@ -65,10 +74,16 @@ private:
 
 // O_PATH: the *at calls need only search and write permission on the folder, as plain
 // paths do, so a folder that may be written but not listed (mode 0333) still works.
-int OpenFolder(const QString& folder)
+int OpenFolder(const QByteArray& path)
 {
-    const QByteArray path = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
     return ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The folder's own guard, whatever its callers checked: a name with no "/" that is not
+// "." or ".." reaches an entry of this folder and nothing beyond it.
+bool NamesAnEntry(const QByteArray& name)
+{
+    return !name.isEmpty() && !name.contains('/') && !name.contains('\0') && name != "." && name != "..";
 }
 
 // The entry's kind without following a link; Missing when there is none.
@@ -82,6 +97,13 @@ bool Inspect(int folder, const QByteArray& name, EntryKind& kind, mode_t& mode)
     kind = KindOf(st.st_mode);
     mode = st.st_mode & 07777;
     return true;
+}
+
+// A folder that has been removed still answers through a descriptor, with no links left.
+bool Deleted(int folder)
+{
+    struct stat st;
+    return ::fstat(folder, &st) == 0 && st.st_nlink == 0;
 }
 
 bool WriteAll(int fd, const QByteArray& bytes)
@@ -101,16 +123,31 @@ bool WriteAll(int fd, const QByteArray& bytes)
     return true;
 }
 
+constexpr char TemporaryPrefix[] = ".kq~";
+constexpr int TemporaryLetters = 6;
+constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
 // ".kq~" and six random letters or digits: hidden, never matching *.kq, and short
 // whatever the name, so that every name the file system takes can be saved.
 QByteArray TemporaryName()
 {
-    static constexpr char letters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray temporary = ".kq~";
-    for (int i = 0; i < 6; ++i)
-        temporary += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    QByteArray temporary = TemporaryPrefix;
+    for (int i = 0; i < TemporaryLetters; ++i)
+        temporary += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
     return temporary;
+}
+
+bool IsTemporaryName(const char* name)
+{
+    const std::size_t prefix = sizeof TemporaryPrefix - 1;
+    if (std::char_traits<char>::compare(name, TemporaryPrefix, prefix) != 0)
+        return false;
+    int letters = 0;
+    for (const char* c = name + prefix; *c; ++c, ++letters) {
+        if (letters == TemporaryLetters || !std::char_traits<char>::find(Letters, sizeof Letters - 1, *c))
+            return false;
+    }
+    return letters == TemporaryLetters;
 }
 
 // Whether an O_TMPFILE failure only means that this file system lacks it.
@@ -119,36 +156,225 @@ bool Unsupported(int error)
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
+constexpr double StaleSeconds = 60;
+
+// A save that was killed before its rename, where the file system has no unnamed files,
+// leaves its temporary file. Only this program's names, of this user's regular files, are
+// touched, and only when untouched for a minute: a save still writing elsewhere keeps its own.
+void RemoveStaleTemporaries(int folder)
+{
+    DIR* dir = nullptr;
+    if (const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        dir = ::fdopendir(fd);
+        if (!dir)
+            ::close(fd);
+    }
+    if (!dir)
+        return; // a folder that may not be listed (mode 0333) keeps them
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    QList<QByteArray> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsTemporaryName(entry->d_name))
+            continue;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const double age = double(now.tv_sec - st.st_mtim.tv_sec) + (now.tv_nsec - st.st_mtim.tv_nsec) / 1e9;
+        if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && age > StaleSeconds)
+            stale.append(entry->d_name);
+    }
+    for (const QByteArray& name : std::as_const(stale))
+        ::unlinkat(::dirfd(dir), name.constData(), 0);
+    ::closedir(dir);
+}
+
+// The text that a name shows: UTF-8, the system's encoding, when it reads so; else code
+// page 932, as names unpacked from archives made on Japanese Windows keep it.
+std::optional<QString> ShownText(QByteArrayView name)
+{
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = utf8.decode(name);
+    if (!utf8.hasError())
+        return text;
+    return DecodeCp932(name);
+}
+
+int Handle(std::intptr_t handle)
+{
+    return static_cast<int>(handle);
+}
+
 } // namespace
 
-FileStatus SaveInFolder(const QString& folder, const QString& fileName, const QByteArray& bytes)
+Folder::Folder(std::intptr_t handle, int error) : m_handle(handle), m_error(error) {}
+
+Folder Folder::Current()
 {
-    const QByteArray name = QFile::encodeName(fileName);
-    Descriptor dir(OpenFolder(folder));
-    if (!dir.Valid())
-        return Fault(FileFault::FolderAccess, EntryKind::Missing);
+    // "." is the process's current folder itself, however it is named now.
+    const int fd = OpenFolder(".");
+    return Folder(fd, fd < 0 ? errno : 0);
+}
+
+Folder Folder::At(const QString& path)
+{
+    const int fd = OpenFolder(path.isEmpty() ? QByteArray(".") : QFile::encodeName(path));
+    return Folder(fd, fd < 0 ? errno : 0);
+}
+
+Folder::Folder(Folder&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, -1)), m_error(std::exchange(other.m_error, EBADF))
+{
+}
+
+Folder& Folder::operator=(Folder&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        m_handle = std::exchange(other.m_handle, -1);
+        m_error = std::exchange(other.m_error, EBADF);
+    }
+    return *this;
+}
+
+Folder::~Folder()
+{
+    Close();
+}
+
+void Folder::Close()
+{
+    if (m_handle >= 0)
+        ::close(Handle(m_handle));
+    m_handle = -1;
+}
+
+FolderListing Folder::List(const QString& pattern) const
+{
+    FolderListing listing;
+    if (m_handle < 0) {
+        listing.status = Fault(FileFault::FolderAccess, EntryKind::Missing, m_error);
+        return listing;
+    }
+    // The held descriptor only finds names; reading the entries needs one opened for it.
+    DIR* dir = nullptr;
+    if (const int fd = ::openat(Handle(m_handle), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        dir = ::fdopendir(fd);
+        if (!dir) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+        }
+    }
+    if (!dir) {
+        listing.status = Fault(FileFault::Read, EntryKind::Folder);
+        return listing;
+    }
+    const QRegularExpression matcher = QRegularExpression::fromWildcard(pattern, Qt::CaseSensitive);
+    while (true) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0) {
+                listing = {};
+                listing.status = Fault(FileFault::Read, EntryKind::Folder);
+            }
+            break;
+        }
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            regular = ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        }
+        if (!regular)
+            continue;
+        const std::optional<QString> text = ShownText(name);
+        // An unreadable name still says whether it ends like the pattern.
+        if (!matcher.match(text ? *text : QString::fromUtf8(name)).hasMatch())
+            continue;
+        if (text)
+            listing.files.append({*text, name});
+        else
+            ++listing.unreadable;
+    }
+    ::closedir(dir);
+    std::sort(listing.files.begin(), listing.files.end(), [](const FolderName& a, const FolderName& b) {
+        return a.text != b.text ? a.text < b.text : a.native < b.native;
+    });
+    return listing;
+}
+
+FolderName Folder::NameFor(const QString& text) const
+{
+    const QByteArray system = QFile::encodeName(text);
+    const auto exists = [this](const QByteArray& name) {
+        struct stat st;
+        return m_handle >= 0 && NamesAnEntry(name)
+            && ::fstatat(Handle(m_handle), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    if (!exists(system)) {
+        // Only a name that List shows as this text: bytes that read as UTF-8 show otherwise.
+        const std::optional<QByteArray> cp932 = EncodeCp932(text);
+        if (cp932 && *cp932 != system && ShownText(*cp932) == text && exists(*cp932))
+            return {text, *cp932};
+    }
+    return {text, system};
+}
+
+FileStatus Folder::Save(const FolderName& fileName, const QByteArray& bytes) const
+{
+    if (m_handle < 0)
+        return Fault(FileFault::FolderAccess, EntryKind::Missing, m_error);
+    const int dir = Handle(m_handle);
+    const QByteArray& name = fileName.native;
+    if (!NamesAnEntry(name))
+        return Fault(FileFault::Create, EntryKind::Missing, EINVAL);
+    if (Deleted(dir))
+        return Fault(FileFault::FolderGone, EntryKind::Missing, ENOENT);
 
     EntryKind kind = EntryKind::Missing;
     mode_t oldMode = 0;
-    if (!Inspect(dir.Get(), name, kind, oldMode))
+    if (!Inspect(dir, name, kind, oldMode))
         return Fault(FileFault::Create, kind);
     if (kind != EntryKind::Missing && kind != EntryKind::Regular)
         return Fault(FileFault::NotRegular, kind, 0);
     const bool existed = kind == EntryKind::Regular;
+    if (existed) {
+        // The rename below needs only the folder's permission; ask the file's own, as a plain
+        // open for writing would, without cutting it. O_NONBLOCK: a FIFO swapped in meanwhile
+        // must not block, and is refused by what fstat says.
+        Descriptor probe(::openat(dir, name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!probe.Valid()) {
+            if (errno == EACCES || errno == EPERM)
+                return Fault(FileFault::WriteProtected, kind);
+            if (errno == ELOOP || errno == ENXIO)
+                return Fault(FileFault::NotRegular, errno == ELOOP ? EntryKind::SymbolicLink : EntryKind::Fifo, 0);
+            return Fault(FileFault::Create, kind);
+        }
+        struct stat st;
+        if (::fstat(probe.Get(), &st) != 0)
+            return Fault(FileFault::Create, kind);
+        if (!S_ISREG(st.st_mode))
+            return Fault(FileFault::NotRegular, KindOf(st.st_mode), 0);
+    }
 
     // The new file starts private and takes the old file's permissions below.
     const mode_t createMode = existed ? 0600 : 0666;
     // Preferably a file without a name until it is complete, so that being killed
     // while writing leaves nothing behind; where the file system has no such files,
     // a new name that nobody else holds (O_EXCL) and that is no link (O_NOFOLLOW).
-    Descriptor file(::openat(dir.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode));
+    Descriptor file(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode));
     QByteArray temporary;
     if (!file.Valid()) {
         if (!Unsupported(errno))
             return Fault(FileFault::Create, kind);
         for (int attempt = 0; attempt < 100 && !file.Valid(); ++attempt) {
             temporary = TemporaryName();
-            file.Reset(::openat(dir.Get(), temporary.constData(),
+            file.Reset(::openat(dir, temporary.constData(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode));
             if (!file.Valid() && errno != EEXIST)
                 return Fault(FileFault::Create, kind);
@@ -162,7 +388,7 @@ FileStatus SaveInFolder(const QString& folder, const QString& fileName, const QB
         const int error = errno;
         file.Close();
         if (!temporary.isEmpty())
-            ::unlinkat(dir.Get(), temporary.constData(), 0);
+            ::unlinkat(dir, temporary.constData(), 0);
         return Fault(fault, kind, error);
     };
 
@@ -179,7 +405,7 @@ FileStatus SaveInFolder(const QString& folder, const QString& fileName, const QB
         std::snprintf(self, sizeof self, "/proc/self/fd/%d", file.Get());
         for (int attempt = 0; attempt < 100 && temporary.isEmpty(); ++attempt) {
             const QByteArray candidate = TemporaryName();
-            if (::linkat(AT_FDCWD, self, dir.Get(), candidate.constData(), AT_SYMLINK_FOLLOW) == 0)
+            if (::linkat(AT_FDCWD, self, dir, candidate.constData(), AT_SYMLINK_FOLLOW) == 0)
                 temporary = candidate;
             else if (errno != EEXIST)
                 return fail(FileFault::Replace);
@@ -190,7 +416,7 @@ FileStatus SaveInFolder(const QString& folder, const QString& fileName, const QB
     // fsync of the folder needs it open for reading, which a folder without read
     // permission refuses. Then syncfs through the new file flushes its whole file
     // system, the folder's new entry with it: slower, but as durable.
-    Descriptor folderToSync(::openat(dir.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor folderToSync(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     Descriptor fileToSync;
     int syncError = folderToSync.Valid() ? 0 : errno;
     if (syncError == EACCES) {
@@ -201,40 +427,41 @@ FileStatus SaveInFolder(const QString& folder, const QString& fileName, const QB
         return fail(FileFault::Write);
     // rename() replaces the entry itself: were the name swapped for a link since the
     // check above, the link would be replaced, never the file it points to.
-    if (::renameat(dir.Get(), temporary.constData(), dir.Get(), name.constData()) != 0)
+    if (::renameat(dir, temporary.constData(), dir, name.constData()) != 0)
         return fail(FileFault::Replace);
     temporary.clear();
     if (syncError == 0) {
         const int synced = folderToSync.Valid() ? ::fsync(folderToSync.Get()) : ::syncfs(fileToSync.Get());
         syncError = synced == 0 ? 0 : errno;
     }
+    RemoveStaleTemporaries(dir);
     if (syncError != 0)
         return Fault(FileFault::FolderSync, kind, syncError);
     return {FileFault::None, 0, kind};
 }
 
-FileStatus ReadFromFolder(const QString& folder, const QString& fileName, qint64 maxBytes,
-                          QByteArray& bytes)
+FileStatus Folder::Read(const FolderName& fileName, qint64 maxBytes, QByteArray& bytes) const
 {
     bytes.clear();
-    const QByteArray name = QFile::encodeName(fileName);
-    Descriptor dir(OpenFolder(folder));
-    if (!dir.Valid())
-        return Fault(FileFault::FolderAccess, EntryKind::Missing);
+    if (m_handle < 0)
+        return Fault(FileFault::FolderAccess, EntryKind::Missing, m_error);
+    const int dir = Handle(m_handle);
+    const QByteArray& name = fileName.native;
+    if (!NamesAnEntry(name))
+        return Fault(FileFault::Missing, EntryKind::Missing, ENOENT);
 
     EntryKind kind = EntryKind::Missing;
     mode_t mode = 0;
-    if (!Inspect(dir.Get(), name, kind, mode))
+    if (!Inspect(dir, name, kind, mode))
         return Fault(FileFault::Read, kind);
     if (kind == EntryKind::Missing)
-        return Fault(FileFault::Missing, kind, ENOENT);
+        return Fault(Deleted(dir) ? FileFault::FolderGone : FileFault::Missing, kind, ENOENT);
     if (kind != EntryKind::Regular)
         return Fault(FileFault::NotRegular, kind, 0);
 
     // The entry may change between the look above and the open: O_NOFOLLOW refuses a
     // link, O_NONBLOCK keeps a FIFO from blocking, and fstat tells what was opened.
-    Descriptor file(::openat(dir.Get(), name.constData(),
-                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Descriptor file(::openat(dir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file.Valid()) {
         if (errno == ELOOP)
             return Fault(FileFault::NotRegular, EntryKind::SymbolicLink, 0);

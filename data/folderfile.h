@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <cstdint>
 
 namespace vantile {
 
@@ -11,38 +14,93 @@ enum class EntryKind { Missing, Regular, SymbolicLink, Folder, Fifo, Device, Soc
 /// Where a file operation stopped; None on success.
 enum class FileFault {
     None,
-    NotRegular,   ///< the name is something other than a regular file (see kind)
-    Missing,      ///< a read found no such name
-    FolderAccess, ///< the folder cannot be opened
-    Create,       ///< the new file cannot be created in the folder
-    Write,        ///< writing or closing the new file failed
-    Sync,         ///< flushing the new file to the disk failed; the old file is untouched
-    Replace,      ///< the new file could not take the name
-    FolderSync,   ///< the new file has the name, but flushing the folder failed
+    NotRegular,     ///< the name is something other than a regular file (see kind)
+    WriteProtected, ///< the file exists and this user may not write it
+    Missing,        ///< a read found no such name
+    FolderGone,     ///< the folder has been deleted
+    FolderAccess,   ///< the folder cannot be opened
+    Create,         ///< the new file cannot be created in the folder
+    Write,          ///< writing or closing the new file failed
+    Sync,           ///< flushing the new file to the disk failed; the old file is untouched
+    Replace,        ///< the new file could not take the name
+    FolderSync,     ///< the new file has the name, but flushing the folder failed
     Read,
 };
 
 struct FileStatus {
     FileFault fault = FileFault::None;
-    int error = 0;                      ///< errno of the failed call
+    int error = 0;                      ///< the system's error number of the failed call
     EntryKind kind = EntryKind::Missing; ///< what the name was before the operation
     bool ok() const { return fault == FileFault::None; }
 };
 
-/// Longest file name, in bytes, that a save accepts: what the file system takes. The
-/// temporary file that the save renames has a short name of its own.
+/// Longest file name, in bytes of its own form in the folder, that a save accepts: what
+/// the file system takes. The temporary file that the save renames has a short name.
 inline constexpr int MaxSavedNameBytes = 255;
 
-/// Replaces the regular file `name` in `folder` by `bytes`, or creates it. The new
-/// bytes go to a temporary file in the same folder, which takes the name only once it
-/// is on the disk, so the old file stays whole on any failure. A name that is a link,
-/// a folder or any other non-regular entry is refused and nothing is written.
-FileStatus SaveInFolder(const QString& folder, const QString& name, const QByteArray& bytes);
+/// A name in a folder: the text shown for it, and the folder's own form of it. A file is
+/// asked for by its own form, so it is reached whatever encoding its name was given in.
+struct FolderName {
+    QString text;
+    QByteArray native; ///< opaque outside the folder code; see Folder::NameFor
+    friend bool operator==(const FolderName&, const FolderName&) = default;
+};
 
-/// Reads at most maxBytes + 1 bytes of the regular file `name` in `folder`. Links and
-/// other non-regular entries are refused without being followed, and opening never
-/// blocks (a FIFO swapped in under the name is refused too).
-FileStatus ReadFromFolder(const QString& folder, const QString& name, qint64 maxBytes,
-                          QByteArray& bytes);
+/// The regular files of a folder whose shown names match a pattern.
+struct FolderListing {
+    QList<FolderName> files; ///< in the order of their texts
+    /// Matching files left out because their names read neither in the system's
+    /// encoding nor in code page 932.
+    int unreadable = 0;
+    FileStatus status; ///< why the folder could not be listed; files is empty then
+};
+
+/// A folder held open. Once opened it is reached through this handle only, never by its
+/// path again: renaming it, or putting another folder or a link under its old path, moves
+/// no save or load elsewhere. Move-only; a moved-from folder is closed.
+class Folder {
+public:
+    /// The process's current folder, wherever it has been moved to since.
+    static Folder Current();
+    /// The folder at path, looked up once, now.
+    static Folder At(const QString& path);
+
+    Folder(Folder&& other) noexcept;
+    Folder& operator=(Folder&& other) noexcept;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder();
+
+    /// The regular files (links are not followed) whose names match the wildcard pattern,
+    /// case-sensitively. A name is shown as the system's encoding (UTF-8) reads it, or
+    /// else as code page 932 reads it; a name that neither reads is only counted.
+    FolderListing List(const QString& pattern) const;
+
+    /// The name that a file shown as `text` has here: the existing entry that List shows
+    /// as `text`, in the system's encoding first, then in code page 932; when there is
+    /// none, `text` in the system's encoding, for a new file.
+    FolderName NameFor(const QString& text) const;
+
+    /// Replaces the regular file `name` by `bytes`, or creates it. A file that this user
+    /// may not write is refused, as a plain open for writing would refuse it. The new bytes
+    /// go to a temporary file in the same folder, which takes the name only once it is on
+    /// the disk, so the old file stays whole on any failure. A name that is a link, a
+    /// folder or any other non-regular entry is refused and nothing is written. After a
+    /// save, this user's temporary files that earlier saves left behind a minute or more
+    /// ago are removed.
+    FileStatus Save(const FolderName& name, const QByteArray& bytes) const;
+
+    /// Reads at most maxBytes + 1 bytes of the regular file `name`. Links and other
+    /// non-regular entries are refused without being followed, and opening never blocks
+    /// (a FIFO swapped in under the name is refused too).
+    FileStatus Read(const FolderName& name, qint64 maxBytes, QByteArray& bytes) const;
+
+private:
+    Folder(std::intptr_t handle, int error);
+    void Close();
+
+    std::intptr_t m_handle; ///< the system's handle of the folder; -1 when not open
+    int m_error;            ///< why it could not be opened
+};
 
 } // namespace vantile

@@ -5,12 +5,12 @@
 #include "numberscan.h"
 #include "numbertext.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace vantile {
 
@@ -21,8 +21,14 @@ QString Shown(QStringView text)
 {
     constexpr qsizetype limit = 20;
     if (text.size() <= limit)
-        return text.toString();
-    return text.left(limit).toString() + QStringLiteral("…");
+        return VisibleText(text);
+    return VisibleText(text.left(limit)) + QStringLiteral("…");
+}
+
+// A name in a message, between corner brackets, with its control characters visible.
+QString Quoted(QStringView name)
+{
+    return QStringLiteral("「") + VisibleText(name) + QStringLiteral("」");
 }
 
 // A character named in a message, with its code so that invisible ones show too.
@@ -34,8 +40,18 @@ QString CharacterName(char32_t c)
     return QStringLiteral("「") + QString::fromUcs4(&c, 1) + QStringLiteral("」(") + code + u')';
 }
 
-// The first character of a name that a point file cannot hold, or nothing.
-std::optional<char32_t> UnwritableCharacter(const QString& name)
+// A quote would end the name field early, and a line end would split the record.
+std::optional<char32_t> RecordBreaker(QStringView name)
+{
+    for (const QChar c : name) {
+        if (c == u'"' || c == u'\r' || c == u'\n')
+            return c.unicode();
+    }
+    return std::nullopt;
+}
+
+// The first character of a name that has no form in code page 932.
+char32_t WithoutCp932Form(QStringView name)
 {
     for (qsizetype i = 0; i < name.size();) {
         char32_t c = name[i].unicode();
@@ -44,22 +60,14 @@ std::optional<char32_t> UnwritableCharacter(const QString& name)
             c = QChar::surrogateToUcs4(name[i], name[i + 1]);
             length = 2;
         }
-        if (c == u'"' || c == u'\r' || c == u'\n')
-            return c;
-        if (!EncodeCp932(QStringView(name).mid(i, length)))
+        if (!EncodeCp932(name.mid(i, length)))
             return c;
         i += length;
     }
-    return std::nullopt;
+    return U'?';
 }
 
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
-
-bool IsPlainName(const QString& name)
-{
-    return !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(u'\0'))
-        && name != QStringLiteral(".") && name != QStringLiteral("..");
-}
 
 // One line of a file split into fields; `error` is the reason when it cannot be.
 struct SplitLine {
@@ -130,9 +138,10 @@ SplitLine SplitFields(QStringView line)
     }
 }
 
+// One pass of arg(), so that a "%1" inside a name stays as it is.
 QString LineError(const QString& fileName, int line, const QString& reason)
 {
-    return QStringLiteral("「%1」の %2 行目: %3").arg(fileName).arg(line).arg(reason);
+    return QStringLiteral("%1の %2 行目: %3").arg(Quoted(fileName), QString::number(line), reason);
 }
 
 // The number in a field; `error` is set when the field is not a usable number.
@@ -224,13 +233,13 @@ QString KindName(EntryKind kind)
 
 QString NotAFile(const QString& fileName, EntryKind kind)
 {
-    return QStringLiteral("「%1」はファイルではありません (%2)。").arg(fileName, KindName(kind));
+    return QStringLiteral("%1はファイルではありません (%2)。").arg(Quoted(fileName), KindName(kind));
 }
 
 enum class Access { Read, Write };
 
 // The system's reason for a failed call, in a few words; a refused permission is named
-// for what was being done.
+// for what was being done. The number is only added where no words say more.
 QString ErrorReason(int error, Access access)
 {
     switch (error) {
@@ -249,10 +258,47 @@ QString ErrorReason(int error, Access access)
                                       : QStringLiteral("書き込みの権限がありません");
     case ENAMETOOLONG:
         return QStringLiteral("名前が長すぎます");
+    case ENOENT:
+        // Where the folder is still there: it takes no new files (as /proc).
+        return access == Access::Read ? QStringLiteral("見つかりません")
+                                      : QStringLiteral("ファイルシステムが新しいファイルを受け付けません");
+    case ENOTDIR:
+        return QStringLiteral("フォルダーではありません");
+    case ELOOP:
+        return QStringLiteral("シンボリックリンクが多すぎます");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("開いているファイルが多すぎます");
+    case ENOMEM:
+        return QStringLiteral("メモリーが足りません");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("ほかのプログラムが使用中です");
+    case EINVAL:
+    case EOPNOTSUPP:
+        return QStringLiteral("このフォルダーのファイルシステムではできない操作です");
+    case ESTALE:
+        return QStringLiteral("ネットワーク上のフォルダーとの接続が切れています");
+    case ETIMEDOUT:
+        return QStringLiteral("時間内に応答がありません");
+    case EAGAIN:
+    case EINTR:
+        return QStringLiteral("一時的に使えません");
+    case ENXIO:
+    case ENODEV:
+        return QStringLiteral("装置がありません");
+    case EMLINK:
+        return QStringLiteral("このフォルダーにはこれ以上ファイルを作れません");
     default:
-        return QStringLiteral("エラー番号 %1").arg(error);
+        return QStringLiteral("予期しないシステムのエラーです (エラー番号 %1)").arg(error);
     }
 }
+
+constexpr auto NothingWritten = "何も書き込んでいません。";
+constexpr auto OldFileKept = "元のファイルはそのままです。";
+constexpr auto NoFileMade = "ファイルは作られていません。";
+constexpr auto TableKept = "表のデータはそのままです。";
+constexpr auto FolderGone = "このフォルダーは削除されています。";
 
 // The refusal of a record at `line` beyond the table's rows.
 QString TooManyPoints(const QString& fileName, int line)
@@ -275,18 +321,18 @@ SerializeResult SerializePointFile(const PointTable& table)
         const std::optional<PointRow> point = table.Row(row);
         if (!point)
             return {QByteArray(), QStringLiteral("%1 行目を読めません。").arg(row + 1)};
-        // A quote would end the field early, and a line end would split the record.
-        const bool breaksRecord = point->name.contains(u'"') || point->name.contains(u'\r')
-            || point->name.contains(u'\n');
-        const std::optional<QByteArray> name =
-            breaksRecord ? std::nullopt : EncodeCp932(point->name);
-        if (!name) {
+        std::optional<char32_t> bad = RecordBreaker(point->name);
+        std::optional<QByteArray> name;
+        if (!bad) {
+            name = EncodeCp932(point->name);
+            if (!name)
+                bad = WithoutCp932Form(point->name);
+        }
+        if (bad) {
             // Rows are counted from 1 for the user, as the table shows them top down.
-            const std::optional<char32_t> bad = UnwritableCharacter(point->name);
             return {QByteArray(),
                     QStringLiteral("%1 行目の点の名前に、ファイルに保存できない文字 %2 があります。")
-                        .arg(row + 1)
-                        .arg(CharacterName(bad.value_or(U'?')))};
+                        .arg(QString::number(row + 1), CharacterName(*bad))};
         }
         result.bytes.append('"');
         result.bytes.append(*name);
@@ -304,7 +350,7 @@ ParseResult ParsePointFile(const QByteArray& bytes, const QString& fileName)
 {
     ParseResult result;
     if (bytes.size() > MaxPointFileBytes) {
-        result.error = QStringLiteral("「%1」は大きすぎます (16 MiB まで)。").arg(fileName);
+        result.error = QStringLiteral("%1は大きすぎます (16 MiB まで)。").arg(Quoted(fileName));
         return result;
     }
     if (!Cp932Available()) {
@@ -342,6 +388,13 @@ ParseResult ParsePointFile(const QByteArray& bytes, const QString& fileName)
         if (split.count != 3) {
             result.error = LineError(fileName, lineNumber,
                                      QStringLiteral("項目が 3 つではなく %1 つあります。").arg(split.count));
+            return result;
+        }
+        if (split.fields[0].size() > PointTable::MaxNameLength) {
+            result.error = LineError(fileName, lineNumber,
+                                     QStringLiteral("点の名前が長すぎます (%1 文字。%2 文字まで)。")
+                                         .arg(split.fields[0].size())
+                                         .arg(PointTable::MaxNameLength));
             return result;
         }
         PointRow record;
@@ -382,44 +435,68 @@ bool ApplyPointRecords(PointTable& table, const std::vector<PointRow>& records)
     return table.SetLastRow(static_cast<int>(records.size()) - 1);
 }
 
-QString DataNameError(const QString& dataName)
+QString DataNameError(const QString& name)
 {
-    if (dataName.contains(u'/') || dataName.contains(u'\\'))
-        return QStringLiteral("データの名前に「/」や「\\」は使えません。");
-    if (dataName.contains(QChar(u'\0')))
-        return QStringLiteral("データの名前に使えない文字 (U+0000) があります。");
-    if (dataName == QStringLiteral(".") || dataName == QStringLiteral(".."))
-        return QStringLiteral("データの名前「%1」は使えません。").arg(dataName);
-    // Checked before anything is written, so that a name saves every time or never.
-    const qsizetype bytes = QFile::encodeName(dataName + QStringLiteral(".kq")).size();
-    if (bytes > MaxSavedNameBytes) {
-        return QStringLiteral("データの名前が長すぎます。ファイル名は「.kq」を含めて %1 バイトまでですが、"
-                              "%2 バイトあります (日本語の文字は 1 文字で 3 バイト)。")
-            .arg(MaxSavedNameBytes)
-            .arg(bytes);
-    }
+    if (name.contains(u'/') || name.contains(u'\\'))
+        return QStringLiteral("名前%1には「/」や「\\」は使えません。").arg(Quoted(name));
+    if (name.contains(QChar(u'\0')))
+        return QStringLiteral("名前%1に使えない文字 (U+0000) があります。").arg(Quoted(name));
+    if (name == QStringLiteral(".") || name == QStringLiteral(".."))
+        return QStringLiteral("名前%1は使えません。").arg(Quoted(name));
     return QString();
 }
 
-FileResult WritePointFile(const PointTable& table, const QString& dataName, const QDir& dir)
+QString VisibleText(QStringView text)
 {
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            shown += c;
+            shown += text[++i];
+        } else if (c.category() == QChar::Other_Control || c.isSurrogate()) {
+            // Controls, and halves of a pair alone, which no font draws.
+            shown += QStringLiteral("<U+%1>").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+FileResult WritePointFile(const PointTable& table, const QString& dataName, const Folder& folder)
+{
+    const QString nothing = QString::fromUtf8(NothingWritten);
     if (const QString refusal = DataNameError(dataName); !refusal.isEmpty())
-        return {refusal};
+        return {refusal + nothing};
     const SerializeResult serialized = SerializePointFile(table);
     if (!serialized.ok())
-        return {serialized.error};
+        return {serialized.error + nothing};
 
-    const QString fileName = dataName + QStringLiteral(".kq");
-    const FileStatus saved = SaveInFolder(dir.path(), fileName, serialized.bytes);
+    const FolderName file = folder.NameFor(dataName + QStringLiteral(".kq"));
+    const QString& fileName = file.text;
+    // Checked before anything is written, so that a name saves every time or never.
+    if (file.native.size() > MaxSavedNameBytes) {
+        return {QStringLiteral("データの名前が長すぎます。ファイル名は「.kq」を含めて %1 バイトまでですが、"
+                               "%2 バイトあります (日本語の文字は 1 文字で 3 バイト)。")
+                    .arg(MaxSavedNameBytes)
+                    .arg(file.native.size())
+                + nothing};
+    }
+    const FileStatus saved = folder.Save(file, serialized.bytes);
     if (saved.ok())
         return {};
-    const QString failed = QStringLiteral("「%1」を保存できませんでした。").arg(fileName);
+    const QString failed = QStringLiteral("%1を保存できませんでした。").arg(Quoted(fileName));
     const QString reason = ErrorReason(saved.error, Access::Write);
-    const QString kept = saved.kind == EntryKind::Regular ? QStringLiteral("元のファイルはそのままです。")
-                                                          : QString();
+    const QString kept = QString::fromUtf8(saved.kind == EntryKind::Regular ? OldFileKept : NoFileMade);
     switch (saved.fault) {
     case FileFault::NotRegular:
-        return {failed + NotAFile(fileName, saved.kind) + QStringLiteral("何も書き込んでいません。")};
+        return {failed + NotAFile(fileName, saved.kind) + nothing};
+    case FileFault::WriteProtected:
+        return {failed + QStringLiteral("このファイルは書き込みが禁止されています。") + kept};
+    case FileFault::FolderGone:
+        return {failed + QString::fromUtf8(FolderGone) + nothing};
     case FileFault::FolderAccess:
     case FileFault::Create:
         return {failed + QStringLiteral("このフォルダーに書き込めません (%1)。").arg(reason) + kept};
@@ -430,53 +507,69 @@ FileResult WritePointFile(const PointTable& table, const QString& dataName, cons
     case FileFault::Replace:
         return {failed + QStringLiteral("新しいファイルに置き換えられませんでした (%1)。").arg(reason) + kept};
     case FileFault::FolderSync:
-        return {QStringLiteral("「%1」は新しくなりましたが、フォルダーの変更をディスクに書き込めませんでした"
+        return {QStringLiteral("%1は新しくなりましたが、フォルダーの変更をディスクに書き込めませんでした"
                                " (%2)。電源が切れると元に戻ることがあります。")
-                    .arg(fileName, reason)};
+                    .arg(Quoted(fileName), reason)};
     case FileFault::None:
     case FileFault::Missing:
     case FileFault::Read:
         break;
     }
-    return {failed};
+    return {failed + QStringLiteral("理由は分かりません。") + kept};
 }
 
-ParseResult LoadPointFile(const QString& fileName, const QDir& dir)
+ParseResult LoadPointFile(const FolderName& file, const Folder& folder)
 {
     ParseResult result;
-    if (!IsPlainName(fileName) || fileName.isEmpty()) {
-        result.error = QStringLiteral("ファイル名「%1」は使えません。").arg(fileName);
+    const QString& fileName = file.text;
+    if (fileName.isEmpty()) {
+        result.error = QStringLiteral("ファイル名がありません。");
+        return result;
+    }
+    if (const QString refusal = DataNameError(fileName); !refusal.isEmpty()) {
+        result.error = refusal;
         return result;
     }
     // Read one byte past the limit, so a file that grows meanwhile is still caught.
     QByteArray bytes;
-    const FileStatus read = ReadFromFolder(dir.path(), fileName, MaxPointFileBytes, bytes);
+    const FileStatus read = folder.Read(file, MaxPointFileBytes, bytes);
     switch (read.fault) {
     case FileFault::None:
         return ParsePointFile(bytes, fileName);
     case FileFault::Missing:
-        result.error = QStringLiteral("「%1」が見つかりません。").arg(fileName);
+        result.error = QStringLiteral("%1が見つかりません。").arg(Quoted(fileName));
+        return result;
+    case FileFault::FolderGone:
+        result.error = QStringLiteral("%1が見つかりません。").arg(Quoted(fileName)) + QString::fromUtf8(FolderGone);
         return result;
     case FileFault::NotRegular:
         result.error = NotAFile(fileName, read.kind)
             + QStringLiteral("読み出せるのは、このフォルダーにある普通のファイルだけです。");
         return result;
     default:
-        result.error = QStringLiteral("「%1」を読めません (%2)。").arg(fileName, ErrorReason(read.error, Access::Read));
+        result.error = QStringLiteral("%1を読めません (%2)。").arg(Quoted(fileName), ErrorReason(read.error, Access::Read));
         return result;
     }
 }
 
-FileResult ReadPointFile(PointTable& table, const QString& fileName, const QDir& dir)
+FileResult ReadPointFile(PointTable& table, const FolderName& file, const Folder& folder)
 {
-    ParseResult parsed = LoadPointFile(fileName, dir);
+    const QString kept = QString::fromUtf8(TableKept);
+    const ParseResult parsed = LoadPointFile(file, folder);
     if (!parsed.ok())
-        return {parsed.error};
-    // The reader has refused any record beyond the table's rows, so this cannot fail;
-    // checked all the same, so that no build could report a failed apply as loaded.
-    if (!ApplyPointRecords(table, parsed.records))
-        return {TooManyPoints(fileName, PointTable::RowCount + 1)};
+        return {parsed.error + kept};
+    // The clear and the records go to a copy first, so that the table changes whole or not at all.
+    PointTable loaded = table;
+    loaded.ClearRows();
+    if (!ApplyPointRecords(loaded, parsed.records))
+        return {TooManyPoints(file.text, PointTable::RowCount + 1) + kept};
+    table = std::move(loaded);
     return {};
+}
+
+FileResult ReadPointFile(PointTable& table, const QString& fileName, const Folder& folder)
+{
+    return ReadPointFile(table, folder.NameFor(fileName), folder);
 }
 
 } // namespace vantile

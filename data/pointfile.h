@@ -1,10 +1,11 @@
 #pragma once
 
+#include "folderfile.h"
 #include "pointtable.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QString>
+#include <QStringView>
 
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace vantile {
 
 /// The result of a point-file operation: empty error means success.
 struct FileResult {
-    QString error; ///< a Japanese message for the user; empty on success
+    QString error; ///< a Japanese message for the user, saying what was kept; empty on success
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -36,27 +37,37 @@ inline constexpr qint64 MaxPointFileBytes = 16 * 1024 * 1024;
 /// Serialises rows 0..LastRow (empty counts as 0, -1 gives no record) in code page 932.
 SerializeResult SerializePointFile(const PointTable& table);
 
-/// Parses the bytes of a point file; fileName is used in messages only.
+/// Parses the bytes of a point file; fileName is used in messages only. A name longer
+/// than PointTable::MaxNameLength is refused.
 ParseResult ParsePointFile(const QByteArray& bytes, const QString& fileName);
 
 /// Stores records into rows 0, 1, ... and sets LastRow to their count - 1.
 /// Fails, writing nothing, when there are more records than rows.
 [[nodiscard]] bool ApplyPointRecords(PointTable& table, const std::vector<PointRow>& records);
 
-/// Refusal message when the data name would not name a file in the folder, or a file
-/// name too long to save every time; empty when usable.
-QString DataNameError(const QString& dataName);
+/// Refusal message when a data name, or a file name, would not name a file of the folder
+/// itself: "/", "\\", U+0000, "." and ".."; empty when usable.
+QString DataNameError(const QString& name);
 
-/// Writes dataName + ".kq" in dir atomically; an existing file is kept on any failure.
-/// A name that is not a regular file of dir itself (a link, a FIFO, ...) is refused.
-FileResult WritePointFile(const PointTable& table, const QString& dataName,
-                          const QDir& dir = QDir::current());
+/// The text with control characters shown as visible escapes (<U+0001>), for messages.
+QString VisibleText(QStringView text);
 
-/// Reads and parses fileName in dir without touching any table; only a regular file is read.
-ParseResult LoadPointFile(const QString& fileName, const QDir& dir = QDir::current());
+/// Writes dataName + ".kq" in the folder atomically; an existing file is kept on any
+/// failure. The file is the one the folder's list shows under that name (see
+/// Folder::NameFor), so a save replaces a loaded file whatever its name's encoding.
+/// A name that is not a regular file of the folder itself (a link, a FIFO, ...), or
+/// that this user may not write, is refused before anything is written.
+FileResult WritePointFile(const PointTable& table, const QString& dataName, const Folder& folder);
 
-/// LoadPointFile, then ApplyPointRecords on success; the table is untouched on failure.
-FileResult ReadPointFile(PointTable& table, const QString& fileName,
-                         const QDir& dir = QDir::current());
+/// Reads and parses the file without touching any table; only a regular file is read.
+ParseResult LoadPointFile(const FolderName& file, const Folder& folder);
+
+/// The load: once the whole file has been read and checked, ClearRows, then the records
+/// into rows 0, 1, ... and LastRow their count - 1. On any failure the table is untouched,
+/// and the message says so.
+FileResult ReadPointFile(PointTable& table, const FolderName& file, const Folder& folder);
+
+/// ReadPointFile of the file that the folder's list shows as fileName.
+FileResult ReadPointFile(PointTable& table, const QString& fileName, const Folder& folder);
 
 } // namespace vantile

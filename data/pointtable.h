@@ -23,6 +23,10 @@ public:
     static constexpr int RowCount = 101;
     static constexpr int FirstRow = 0;
     static constexpr int MaxRow = RowCount - 1;
+    /// Longest name, in UTF-16 units: what a text box holds. Every caret blink lays out
+    /// a box's whole text, so a longer one would keep the program busy; the file reader
+    /// refuses longer names, so a name read back commits from its cell whole.
+    static constexpr int MaxNameLength = 32767;
 
     static constexpr bool IsValidRow(int row) { return row >= FirstRow && row <= MaxRow; }
 

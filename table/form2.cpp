@@ -220,22 +220,13 @@ void Form2::Ybar_KeyDown(int index, int keyCode, Qt::KeyboardModifiers)
 void Form2::Command1_Click()
 {
     const QString dataName = m_text1->text();
-    // Check everything before touching the disk, so a refusal leaves any old file as it was.
-    if (const QString refusal = DataNameError(dataName); !refusal.isEmpty()) {
-        MsgBox(this, refusal, MsgBoxExclamationOk, SaveFailedTitle());
-        return;
-    }
-    if (const SerializeResult bytes = SerializePointFile(m_table); !bytes.ok()) {
-        MsgBox(this, bytes.error, MsgBoxExclamationOk, SaveFailedTitle());
-        return;
-    }
-    if (const FileResult written = WritePointFile(m_table, dataName, m_file1->Directory());
-        !written.ok()) {
+    // The writer checks everything before touching the disk and says what it kept.
+    if (const FileResult written = WritePointFile(m_table, dataName, m_file1->Directory()); !written.ok()) {
         MsgBox(this, written.error, MsgBoxExclamationOk, SaveFailedTitle());
         return;
     }
     m_file1->Refresh();
-    MsgBox(this, QStringLiteral("ファイル名「") + dataName + QStringLiteral("」で、保存しました"),
+    MsgBox(this, QStringLiteral("ファイル名「") + VisibleText(dataName) + QStringLiteral("」で、保存しました"),
            MsgBoxExclamationOk, QStringLiteral("保存完了！"));
 }
 
@@ -249,27 +240,26 @@ void Form2::File1_DblClick()
     const int index = m_file1->SelectedIndex();
     if (index < 0)
         return;
-    const QString fileName = m_file1->FileName(index);
+    // By the folder's own form of the name, so a name in code page 932 loads too.
+    const FolderName file = m_file1->Entry(index);
+    const QString& fileName = file.text;
     if (fileName.size() < 3)
         return;
     const int answer =
-        MsgBox(this, QStringLiteral("ファイル") + fileName + QStringLiteral("を読み出します"),
+        MsgBox(this, QStringLiteral("ファイル") + VisibleText(fileName) + QStringLiteral("を読み出します"),
                MsgBoxQuestionOkCancel, QStringLiteral("ファイルの読み出し"));
     if (answer != MsgBoxOk)
         return;
 
-    // The whole file is read and checked before anything changes, so a bad file
-    // costs neither the table nor the data name.
-    const ParseResult parsed = LoadPointFile(fileName, m_file1->Directory());
-    if (!parsed.ok()) {
-        MsgBox(this, parsed.error, MsgBoxExclamationOk, LoadFailedTitle());
+    // The reader changes the table only once the whole file is read and checked, so a
+    // bad file costs neither the table nor the data name; its clear is the table's part
+    // of the clear command.
+    if (const FileResult read = ReadPointFile(m_table, file, m_file1->Directory()); !read.ok()) {
+        MsgBox(this, read.error, MsgBoxExclamationOk, LoadFailedTitle());
         return;
     }
     m_text1->SetText(fileName.left(fileName.size() - 3));
-    menu1_Click();
-    // The reader has refused a file of more records than the table has rows.
-    [[maybe_unused]] const bool applied = ApplyPointRecords(m_table, parsed.records);
-    Q_ASSERT(applied);
+    ClearCells();
     LoadFill(ScrollValue());
     m_file1->hide();
 }

@@ -6,10 +6,12 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include <utility>
+
 namespace vantile {
 
-FileListBox::FileListBox(const QString& pattern, QWidget* parent, const QDir& dir)
-    : QListWidget(parent), m_pattern(pattern), m_dir(dir)
+FileListBox::FileListBox(const QString& pattern, QWidget* parent, Folder folder)
+    : QListWidget(parent), m_pattern(pattern), m_folder(std::move(folder))
 {
     InstallAccessibleFactory();
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -23,10 +25,20 @@ void FileListBox::Refresh()
     // Regular files of this folder only: a link may lead out of it, and a FIFO or a
     // device would block the read. "A.KQ" is not "*.kq": saving its data name would
     // write a second file beside it.
-    const QStringList names = m_dir.entryList(
-        QStringList{m_pattern}, QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::CaseSensitive,
-        QDir::Name);
-    addItems(names);
+    const FolderListing listing = m_folder.List(m_pattern);
+    for (const FolderName& file : listing.files) {
+        auto* entry = new QListWidgetItem(file.text, this);
+        entry->setData(Qt::UserRole, file.native);
+    }
+    m_unreadable = listing.unreadable;
+    // Said beside the entries, so that they stay names of files that can be loaded.
+    QString note;
+    if (!listing.status.ok())
+        note = QStringLiteral("このフォルダーの中を読めないため、一覧は空です。");
+    else if (m_unreadable > 0)
+        note = QStringLiteral("名前を読めないファイルが %1 個あり、一覧に載せていません。").arg(m_unreadable);
+    setAccessibleDescription(note);
+    setToolTip(note);
 }
 
 int FileListBox::SelectedIndex() const
@@ -47,6 +59,12 @@ QString FileListBox::FileName(int index) const
 {
     const QListWidgetItem* entry = item(index);
     return entry ? entry->text() : QString();
+}
+
+FolderName FileListBox::Entry(int index) const
+{
+    const QListWidgetItem* entry = item(index);
+    return entry ? FolderName{entry->text(), entry->data(Qt::UserRole).toByteArray()} : FolderName{};
 }
 
 void FileListBox::mouseDoubleClickEvent(QMouseEvent* event)

@@ -1,25 +1,32 @@
 #pragma once
 
-#include <QDir>
+#include "data/folderfile.h"
+
 #include <QListWidget>
 
 namespace vantile {
 
 /// Names of the regular files of a folder that match a pattern case-sensitively,
 /// extension included. Read at creation and on Refresh only. Names starting with a
-/// dot are listed too; links, FIFOs, devices and folders are not.
+/// dot are listed too; links, FIFOs, devices and folders are not. The list holds its
+/// folder open, and the saves and loads it serves use that folder.
 class FileListBox : public QListWidget {
     Q_OBJECT
 public:
     explicit FileListBox(const QString& pattern, QWidget* parent = nullptr,
-                         const QDir& dir = QDir::current());
+                         Folder folder = Folder::Current());
 
     void Refresh();
     /// Selected index, or -1.
     int SelectedIndex() const;
     QStringList FileNames() const;
     QString FileName(int index) const;
-    QDir Directory() const { return m_dir; }
+    /// The entry as its folder names it, for a load; empty when there is none.
+    FolderName Entry(int index) const;
+    /// Files that match but were left out at the last read, because their names read
+    /// neither as UTF-8 nor as code page 932. The list's accessible description says so.
+    int Unreadable() const { return m_unreadable; }
+    const Folder& Directory() const { return m_folder; }
 
 Q_SIGNALS:
     /// A double click on an entry, or Enter while an entry is selected.
@@ -32,7 +39,8 @@ protected:
 
 private:
     QString m_pattern;
-    QDir m_dir;
+    Folder m_folder;
+    int m_unreadable = 0;
 };
 
 } // namespace vantile

@@ -1,9 +1,9 @@
 #include "textbox.h"
 
+#include "data/pointtable.h"
+
 #include <QKeyEvent>
 #include <QPointer>
-
-#include <limits>
 
 namespace vantile {
 
@@ -60,9 +60,9 @@ int VirtualKeyCode(const QKeyEvent* event)
 TextBox::TextBox(QWidget* parent, int index)
     : QLineEdit(parent), m_index(index)
 {
-    // A box holds what it is given: a long name read from a file must not come back cut
-    // when the box commits it (the line edit's own limit is 32767 characters).
-    setMaxLength(std::numeric_limits<int>::max());
+    // Qt's own limit, and that of the usual single-line edit control: every caret blink
+    // lays out the whole text. The file reader refuses longer names, so none comes back cut.
+    setMaxLength(PointTable::MaxNameLength);
 }
 
 void TextBox::SetText(const QString& text)

@@ -433,7 +433,7 @@ void TestA11y::fileListFocusAndEntries()
     QWidget window;
     auto* other = new QLineEdit(&window);
     other->setAccessibleName(QStringLiteral("ほか"));
-    auto* list = new FileListBox(QStringLiteral("*.kq"), &window, QDir(dir.path()));
+    auto* list = new FileListBox(QStringLiteral("*.kq"), &window, Folder::At(dir.path()));
     list->setAccessibleName(QStringLiteral("一覧"));
     list->setGeometry(0, 40, 120, 80);
     window.show();

@@ -9,7 +9,6 @@
 #include "testsupport.h"
 
 #include <QCoreApplication>
-#include <QDir>
 
 #include <cstdio>
 
@@ -23,7 +22,7 @@ int main(int argc, char** argv)
         std::fputs("usage: vantile_filechild save|load FOLDER NAME\n", stderr);
         return 2;
     }
-    const QDir folder(args[2]);
+    const Folder folder = Folder::At(args[2]);
     FileResult result;
     bool changed = false;
     if (args[1] == QStringLiteral("save")) {

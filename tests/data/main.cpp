@@ -7,12 +7,13 @@ std::unique_ptr<QObject> MakePointTableTest();
 std::unique_ptr<QObject> MakeNumbersTest();
 std::unique_ptr<QObject> MakePointFileTest();
 std::unique_ptr<QObject> MakeFileFaultsTest();
+std::unique_ptr<QObject> MakeFolderTest();
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     int failures = 0;
-    for (auto make : {MakePointTableTest, MakeNumbersTest, MakePointFileTest, MakeFileFaultsTest}) {
+    for (auto make : {MakePointTableTest, MakeNumbersTest, MakePointFileTest, MakeFileFaultsTest, MakeFolderTest}) {
         const std::unique_ptr<QObject> test = make();
         failures += QTest::qExec(test.get(), argc, argv);
     }

@@ -54,7 +54,7 @@ ChildResult SaveInChild(const std::function<int()>& setUp, const PointTable& tab
         close(pipeEnds[0]);
         int code = setUp();
         if (code == 0) {
-            const FileResult result = WritePointFile(table, QStringLiteral("point"), dir);
+            const FileResult result = WritePointFile(table, QStringLiteral("point"), Folder::At(dir.path()));
             const QByteArray message = result.error.toUtf8();
             [[maybe_unused]] const ssize_t n = write(pipeEnds[1], message.constData(), message.size());
             code = result.ok() ? 0 : 1;
@@ -286,7 +286,7 @@ private Q_SLOTS:
 
         PointTable oldTable;
         QVERIFY(oldTable.SetRow(0, PointRow{QStringLiteral("old"), 1.0, 2.0f}));
-        QVERIFY(WritePointFile(oldTable, QStringLiteral("point"), dir).ok());
+        QVERIFY(WritePointFile(oldTable, QStringLiteral("point"), Folder::At(dir.path())).ok());
         const QByteArray oldBytes = ReadAll(dir.filePath("point.kq"));
         QCOMPARE(oldBytes, QByteArray("\"old\",1,2\r\n"));
 
@@ -299,6 +299,8 @@ private Q_SLOTS:
         std::function<int()> setUp;
         if (fault == Fault::ReadOnlyFolder) {
             // r-x for all: the child may enter the folder but not create the new file in it.
+            // The file itself it may write, so that only the folder refuses.
+            QCOMPARE(chmod(QFile::encodeName(dir.filePath("point.kq")).constData(), 0666), 0);
             QCOMPARE(chmod(folder.constData(), 0555), 0);
             setUp = [&] { return BecomeUnprivilegedIn(dir.path()); };
         } else {
@@ -347,7 +349,7 @@ private Q_SLOTS:
 
         PointTable table;
         QVERIFY(table.SetRow(0, PointRow{QStringLiteral("new"), 3.0, 4.0f}));
-        const FileResult result = WritePointFile(table, QStringLiteral("point"), QDir(folders.in));
+        const FileResult result = WritePointFile(table, QStringLiteral("point"), Folder::At(folders.in));
         QVERIFY(!result.ok());
         QVERIFY2(result.error.startsWith(QStringLiteral("「point.kq」を保存できませんでした。")), qPrintable(result.error));
         QVERIFY2(result.error.contains(QStringLiteral("「point.kq」はファイルではありません (%1)").arg(kind)),
@@ -439,7 +441,8 @@ private Q_SLOTS:
         QTest::newRow("file sync fails") << "file" << true << lost + kept << old << "fdatasync file";
         QTest::newRow("file sync fails, no unnamed files")
             << "file,no-tmpfile" << true << lost + kept << old << "fdatasync file";
-        QTest::newRow("file sync fails, new file") << "file" << false << lost << QByteArray() << "fdatasync file";
+        QTest::newRow("file sync fails, new file")
+            << "file" << false << lost + QStringLiteral("ファイルは作られていません。") << QByteArray() << "fdatasync file";
         QTest::newRow("folder sync fails after the rename")
             << "folder" << true
             << QStringLiteral("「point.kq」は新しくなりましたが、フォルダーの変更をディスクに書き込めませんでした (入出力エラー)。"
@@ -489,7 +492,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");   // empty: done
         QTest::addColumn<QByteArray>("after");  // point.kq afterwards
         const QByteArray old = "\"A\",1,2\r\n";
-        const QString unreadable = QStringLiteral("「point.kq」を読めません (読み出しの権限がありません)。");
+        const QString unreadable =
+            QStringLiteral("「point.kq」を読めません (読み出しの権限がありません)。表のデータはそのままです。");
         QTest::newRow("unreadable file") << "load" << 0755 << 0000 << QString() << unreadable << old;
         QTest::newRow("folder without search permission")
             << "load" << 0666 << 0644 << QString() << unreadable << old;
@@ -497,14 +501,26 @@ private Q_SLOTS:
         // to be flushed; a failing flush shows that the save still makes the new name durable.
         const QByteArray fresh = "\"new\",3,4\r\n";
         QTest::newRow("write-only folder, load") << "load" << 0333 << 0644 << QString() << QString() << old;
-        QTest::newRow("write-only folder, save") << "save" << 0333 << 0644 << "" << QString() << fresh;
+        QTest::newRow("write-only folder, save") << "save" << 0333 << 0666 << "" << QString() << fresh;
         QTest::newRow("write-only folder, save, no unnamed files")
-            << "save" << 0333 << 0644 << "no-tmpfile" << QString() << fresh;
+            << "save" << 0333 << 0666 << "no-tmpfile" << QString() << fresh;
         QTest::newRow("write-only folder, save, flush fails")
-            << "save" << 0333 << 0644 << "folder"
+            << "save" << 0333 << 0666 << "folder"
             << QStringLiteral("「point.kq」は新しくなりましたが、フォルダーの変更をディスクに書き込めませんでした (入出力エラー)。"
                               "電源が切れると元に戻ることがあります。")
             << fresh;
+        // The folder lets the user replace any name in it, but the file itself says no, as it
+        // would to a plain open for writing: the save must not go round it by a rename.
+        const QString protectedFile = QStringLiteral("「point.kq」を保存できませんでした。このファイルは書き込みが禁止されています。"
+                                                     "元のファイルはそのままです。");
+        QTest::newRow("read-only file, save") << "save" << 0777 << 0444 << QString() << protectedFile << old;
+        QTest::newRow("read-only file, save, no unnamed files")
+            << "save" << 0777 << 0444 << "no-tmpfile" << protectedFile << old;
+        QTest::newRow("another user's file, save") << "save" << 0777 << 0644 << QString() << protectedFile << old;
+        QTest::newRow("read-only file in a write-only folder, save")
+            << "save" << 0333 << 0444 << QString() << protectedFile << old;
+        QTest::newRow("read-only file, load") << "load" << 0777 << 0444 << QString() << QString() << old;
+        QTest::newRow("writable file, save") << "save" << 0777 << 0666 << QString() << QString() << fresh;
     }
 
     void permissions()
@@ -515,6 +531,8 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(QString, message);
         QFETCH(QByteArray, after);
+        if (QByteArray(QTest::currentDataTag()).startsWith("another user") && geteuid() != 0)
+            QSKIP("the file belongs to the user who runs the tests; only root can run the save as another");
         Folders folders;
         QVERIFY(folders.root.isValid());
         // The ordinary user must reach the folder under test.
@@ -536,6 +554,10 @@ private Q_SLOTS:
         QCOMPARE(child.exitCode, message.isEmpty() ? 0 : 1);
         if (operation == QStringLiteral("load"))
             QCOMPARE(child.lines.value(2), message.isEmpty() ? QStringLiteral("changed") : QStringLiteral("unchanged"));
+        struct stat st;
+        QCOMPARE(lstat(Path(path).constData(), &st), 0);
+        // A refused save leaves the mode too; a save gives the new file the old one's.
+        QCOMPARE(int(st.st_mode & 07777), fileMode);
         QCOMPARE(chmod(Path(path).constData(), 0644), 0); // readable again when not root
         QCOMPARE(ReadAll(path), after);
         QCOMPARE(QDir(folders.in).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),

@@ -61,11 +61,14 @@ class PointFileTest : public QObject {
 private Q_SLOTS:
     void init() { QVERIFY(m_dir.isValid()); }
 
+    // Everything a row made goes, also after a failed row, so the next row starts clean.
     void cleanup()
     {
         QDir dir(m_dir.path());
-        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-            dir.remove(name);
+        for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (!dir.remove(name))
+                QDir(dir.filePath(name)).removeRecursively();
+        }
     }
 
     void serialize_data()
@@ -136,24 +139,28 @@ private Q_SLOTS:
     void writeThenRead()
     {
         QFETCH(std::vector<PointRow>, rows);
-        const FileResult written = WritePointFile(TableOf(rows), QStringLiteral("point"), dir());
+        const FileResult written = WritePointFile(TableOf(rows), QStringLiteral("point"), folder());
         QVERIFY2(written.ok(), qPrintable(written.error));
         PointTable table = FilledTable();
-        const FileResult read = ReadPointFile(table, QStringLiteral("point.kq"), dir());
+        const FileResult read = ReadPointFile(table, QStringLiteral("point.kq"), folder());
         QVERIFY2(read.ok(), qPrintable(read.error));
         QCOMPARE(table.LastRowInUse(), int(rows.size()) - 1);
         for (std::size_t i = 0; i < rows.size(); ++i)
             QCOMPARE(*table.Row(int(i)), rows[i]);
-        // A file read writes only as many rows as it has records.
-        for (int i = int(rows.size()); i < PointTable::RowCount; ++i)
-            QCOMPARE(*table.Row(i), *FilledTable().Row(i));
+        // The load clears the rows in use before, then writes as many rows as it has
+        // records; rows beyond both keep what they held.
+        const int oldLastRow = FilledTable().LastRowInUse();
+        for (int i = int(rows.size()); i < PointTable::RowCount; ++i) {
+            const PointRow expected = i <= oldLastRow ? PointRow{QString(), 0.0, 0.0f} : *FilledTable().Row(i);
+            QCOMPARE(*table.Row(i), expected);
+        }
     }
 
     void readBackRoundsY()
     {
-        QVERIFY(WritePointFile(TableOf({{"P", 3.14159265, 3.14159265f}}), "point", dir()).ok());
+        QVERIFY(WritePointFile(TableOf({{"P", 3.14159265, 3.14159265f}}), "point", folder()).ok());
         PointTable table;
-        QVERIFY(ReadPointFile(table, "point.kq", dir()).ok());
+        QVERIFY(ReadPointFile(table, "point.kq", folder()).ok());
         QCOMPARE(table.Row(0)->x, std::optional<double>(3.14159265));
         QVERIFY(table.Row(0)->y == 3.141593f);
         QVERIFY(table.Row(0)->y != 3.14159265f);
@@ -166,12 +173,12 @@ private Q_SLOTS:
         const double maxDouble = std::numeric_limits<double>::max();
         const float maxSingle = std::numeric_limits<float>::max();
         const PointTable saved = TableOf({{"a", maxDouble, maxSingle}, {"b", -maxDouble, -maxSingle}});
-        QVERIFY(WritePointFile(saved, "point", dir()).ok());
+        QVERIFY(WritePointFile(saved, "point", folder()).ok());
         QCOMPARE(ReadAll(dir().filePath("point.kq")),
                  QByteArray("\"a\",1.79769313486231E+308,3.402823E+38\r\n"
                             "\"b\",-1.79769313486231E+308,-3.402823E+38\r\n"));
         PointTable table;
-        const FileResult read = ReadPointFile(table, "point.kq", dir());
+        const FileResult read = ReadPointFile(table, "point.kq", folder());
         QVERIFY2(read.ok(), qPrintable(read.error));
         QCOMPARE(table.LastRowInUse(), 1);
         for (int row = 0; row < 2; ++row) {
@@ -182,8 +189,8 @@ private Q_SLOTS:
 
     void saveTwiceKeepsTheSecond()
     {
-        QVERIFY(WritePointFile(TableOf({{"a", 1.0, 1.0f}, {"b", 2.0, 2.0f}}), "point", dir()).ok());
-        QVERIFY(WritePointFile(TableOf({{"c", 3.0, 3.0f}}), "point", dir()).ok());
+        QVERIFY(WritePointFile(TableOf({{"a", 1.0, 1.0f}, {"b", 2.0, 2.0f}}), "point", folder()).ok());
+        QVERIFY(WritePointFile(TableOf({{"c", 3.0, 3.0f}}), "point", folder()).ok());
         QCOMPARE(ReadAll(dir().filePath("point.kq")), QByteArray("\"c\",3,3\r\n"));
         QCOMPARE(dir().entryList(QDir::Files | QDir::Hidden), QStringList{"point.kq"});
     }
@@ -195,14 +202,14 @@ private Q_SLOTS:
         QVERIFY(WriteRaw(path, "\"old\",1,1\r\n"));
         const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
         QVERIFY(QFile::setPermissions(path, owner));
-        QVERIFY(WritePointFile(TableOf({{"new", 3.0, 4.0f}}), "point", dir()).ok());
+        QVERIFY(WritePointFile(TableOf({{"new", 3.0, 4.0f}}), "point", folder()).ok());
         QCOMPARE(ReadAll(path), QByteArray("\"new\",3,4\r\n"));
         QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser), owner);
     }
 
     void emptyDataNameWritesDotKq()
     {
-        QVERIFY(WritePointFile(TableOf({{"a", 1.0, 1.0f}}), QString(), dir()).ok());
+        QVERIFY(WritePointFile(TableOf({{"a", 1.0, 1.0f}}), QString(), folder()).ok());
         QCOMPARE(ReadAll(dir().filePath(".kq")), QByteArray("\"a\",1,1\r\n"));
     }
 
@@ -233,6 +240,13 @@ private Q_SLOTS:
             << QByteArray("\"y\",1E-400,1E-50\r\n") << std::vector<PointRow>{{"y", 0.0, 0.0f}};
         QTest::newRow("empty file") << QByteArray() << std::vector<PointRow>{};
         QTest::newRow("only blank lines") << QByteArray("\r\n\r\n") << std::vector<PointRow>{};
+        // The most that a text box holds, so that the cell commits it back whole.
+        QTest::newRow("longest name")
+            << "\"" + QByteArray(PointTable::MaxNameLength, 'N') + "\",1,2\r\n"
+            << std::vector<PointRow>{{QString(PointTable::MaxNameLength, u'N'), 1.0, 2.0f}};
+        QTest::newRow("longest name in Japanese, unquoted")
+            << QByteArray(PointTable::MaxNameLength, '\xB1') + ",1,2\r\n"
+            << std::vector<PointRow>{{QString(PointTable::MaxNameLength, u'ｱ'), 1.0, 2.0f}};
         QTest::newRow("101 records") << RecordsOf(101) << [] {
             std::vector<PointRow> rows;
             for (int i = 0; i < 101; ++i)
@@ -253,7 +267,7 @@ private Q_SLOTS:
 
         QVERIFY(WriteRaw(dir().filePath("in.kq"), bytes));
         PointTable table = FilledTable();
-        QVERIFY(ReadPointFile(table, QStringLiteral("in.kq"), dir()).ok());
+        QVERIFY(ReadPointFile(table, QStringLiteral("in.kq"), folder()).ok());
         QCOMPARE(table.LastRowInUse(), int(expected.size()) - 1);
         if (!expected.empty())
             QCOMPARE(*table.Row(int(expected.size()) - 1), expected.back());
@@ -293,6 +307,19 @@ private Q_SLOTS:
         QTest::newRow("y beyond the single range") << QByteArray("\"B\",1,3.5E+38") << U("「bad.kq」の 1 行目") << U("3 番目の項目「3.5E+38」は大きすぎる数");
         QTest::newRow("larger than 16 MiB")
             << good + QByteArray(MaxPointFileBytes, '\n') << U("「bad.kq」") << U("大きすぎます");
+        // Every caret blink lays out a cell's whole text: a longer name would keep a core busy.
+        QTest::newRow("name one longer than a text box holds")
+            << good + "\"" + QByteArray(PointTable::MaxNameLength + 1, 'N') + "\",1,2\r\n"
+            << U("「bad.kq」の 2 行目") << U("点の名前が長すぎます (32768 文字。32767 文字まで)。");
+        QTest::newRow("name of 10 MB") << "\"" + QByteArray(10'000'000, 'N') + "\",1,2\r\n"
+                                       << U("「bad.kq」の 1 行目") << U("点の名前が長すぎます (10000000 文字。");
+        QTest::newRow("long unquoted name in Japanese")
+            << QByteArray(PointTable::MaxNameLength + 1, '\xB1') + ",1,2" << U("「bad.kq」の 1 行目") << U("点の名前が長すぎます");
+        // Control characters of the file show as escapes, not raw.
+        QTest::newRow("control character in a number")
+            << QByteArray("\"B\",1\x01,2") << U("「bad.kq」の 1 行目") << U("2 番目の項目「1<U+0001>」は数ではありません");
+        QTest::newRow("NUL and escape as y")
+            << QByteArray("\"B\",1,\0\x1B[2J", 11) << U("「bad.kq」の 1 行目") << U("3 番目の項目「<U+0000><U+001B>[2J」は数ではありません");
     }
 
     void badFiles()
@@ -303,10 +330,11 @@ private Q_SLOTS:
         QVERIFY(WriteRaw(dir().filePath("bad.kq"), bytes));
         PointTable table = FilledTable();
         const auto before = Snapshot(table);
-        const FileResult result = ReadPointFile(table, QStringLiteral("bad.kq"), dir());
+        const FileResult result = ReadPointFile(table, QStringLiteral("bad.kq"), folder());
         QVERIFY(!result.ok());
         QVERIFY2(result.error.startsWith(where), qPrintable(result.error));
         QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+        QVERIFY2(result.error.endsWith(U("表のデータはそのままです。")), qPrintable(result.error));
         QVERIFY(Snapshot(table) == before);
         QVERIFY(ParsePointFile(bytes, QStringLiteral("bad.kq")).records.empty());
     }
@@ -317,9 +345,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing") << U("none.kq") << U("「none.kq」が見つかりません");
         QTest::newRow("a folder") << U("folder.kq") << U("「folder.kq」はファイルではありません");
-        QTest::newRow("path outside the folder") << U("../point.kq") << U("ファイル名「../point.kq」は使えません");
-        QTest::newRow("parent folder") << U("..") << U("ファイル名「..」は使えません");
-        QTest::newRow("empty name") << QString() << U("ファイル名「」は使えません");
+        QTest::newRow("path outside the folder") << U("../point.kq") << U("名前「../point.kq」には「/」や「\\」は使えません");
+        QTest::newRow("parent folder") << U("..") << U("名前「..」は使えません");
+        QTest::newRow("empty name") << QString() << U("ファイル名がありません");
     }
 
     void unreadableFiles()
@@ -333,9 +361,10 @@ private Q_SLOTS:
         QVERIFY(WriteRaw(dir().filePath("point.kq"), "\"A\",1,2\r\n"));
         PointTable table = FilledTable();
         const auto before = Snapshot(table);
-        const FileResult result = ReadPointFile(table, fileName, fileName.startsWith("..") ? inner : dir());
+        const FileResult result = ReadPointFile(table, fileName, Folder::At(fileName.startsWith("..") ? inner.path() : m_dir.path()));
         QVERIFY(!result.ok());
         QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+        QVERIFY2(result.error.endsWith(U("表のデータはそのままです。")), qPrintable(result.error));
         QVERIFY(Snapshot(table) == before);
         QVERIFY(dir().rmdir("folder.kq"));
         QVERIFY(dir().rmdir("inner"));
@@ -367,9 +396,9 @@ private Q_SLOTS:
         QVERIFY(serialized.bytes.isEmpty());
         QVERIFY2(serialized.error.startsWith(QStringLiteral("3 行目の点の名前")), qPrintable(serialized.error));
         QVERIFY2(serialized.error.contains(reason), qPrintable(serialized.error));
-        const FileResult written = WritePointFile(table, QStringLiteral("point"), dir());
-        QCOMPARE(written.error, serialized.error);
-        QVERIFY(!WritePointFile(table, QStringLiteral("new"), dir()).ok());
+        const FileResult written = WritePointFile(table, QStringLiteral("point"), folder());
+        QCOMPARE(written.error, serialized.error + U("何も書き込んでいません。"));
+        QVERIFY(!WritePointFile(table, QStringLiteral("new"), folder()).ok());
         QCOMPARE(ReadAll(dir().filePath("point.kq")), old);
         QCOMPARE(dir().entryList(QDir::Files | QDir::Hidden), QStringList{"point.kq"});
     }
@@ -427,10 +456,10 @@ private Q_SLOTS:
         QCOMPARE(DecodeCp932(bytes), std::optional<QString>(readBack));
         // Through the file: written, read back in code page 932's form, and saved again to the same bytes.
         const QByteArray record = "\"" + bytes + "\",1,2\r\n";
-        QVERIFY(WritePointFile(TableOf({{typed, 1.0, 2.0f}}), QStringLiteral("point"), dir()).ok());
+        QVERIFY(WritePointFile(TableOf({{typed, 1.0, 2.0f}}), QStringLiteral("point"), folder()).ok());
         QCOMPARE(ReadAll(dir().filePath("point.kq")), record);
         PointTable table;
-        const FileResult read = ReadPointFile(table, QStringLiteral("point.kq"), dir());
+        const FileResult read = ReadPointFile(table, QStringLiteral("point.kq"), folder());
         QVERIFY2(read.ok(), qPrintable(read.error));
         QCOMPARE(table.Row(0)->name, readBack);
         QCOMPARE(SerializePointFile(table).bytes, record);
@@ -440,12 +469,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("dataName");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("slash") << U("sub/point") << U("「/」や「\\」は使えません");
-        QTest::newRow("leading slash") << U("/tmp/point") << U("「/」や「\\」は使えません");
-        QTest::newRow("backslash") << U("..\\point") << U("「/」や「\\」は使えません");
-        QTest::newRow("parent") << U("..") << U("データの名前「..」は使えません");
-        QTest::newRow("dot") << U(".") << U("データの名前「.」は使えません");
-        QTest::newRow("NUL") << QString(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")) << U("(U+0000)");
+        QTest::newRow("slash") << U("sub/point") << U("名前「sub/point」には「/」や「\\」は使えません。");
+        QTest::newRow("leading slash") << U("/tmp/point") << U("名前「/tmp/point」には「/」や「\\」は使えません。");
+        QTest::newRow("backslash") << U("..\\point") << U("名前「..\\point」には「/」や「\\」は使えません。");
+        QTest::newRow("parent") << U("..") << U("名前「..」は使えません。");
+        QTest::newRow("dot") << U(".") << U("名前「.」は使えません。");
+        QTest::newRow("NUL") << QString(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"))
+                             << U("名前「a<U+0000>b」に使えない文字 (U+0000) があります。");
         // The file system takes 255 bytes.
         const QString tooLong = U("データの名前が長すぎます。ファイル名は「.kq」を含めて 255 バイトまでですが、");
         QTest::newRow("file name of 256 bytes") << QString(253, u'a') << tooLong + U("256 バイトあります");
@@ -458,9 +488,9 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         QVERIFY(dir().mkdir("sub"));
         QDir inner(dir().filePath("sub"));
-        QVERIFY(DataNameError(dataName).contains(reason));
-        const FileResult written = WritePointFile(TableOf({{"a", 1.0, 1.0f}}), dataName, inner);
-        QCOMPARE(written.error, DataNameError(dataName));
+        const FileResult written = WritePointFile(TableOf({{"a", 1.0, 1.0f}}), dataName, Folder::At(inner.path()));
+        QVERIFY2(written.error.startsWith(reason), qPrintable(written.error));
+        QVERIFY2(written.error.endsWith(U("何も書き込んでいません。")), qPrintable(written.error));
         QVERIFY(inner.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
         QCOMPARE(dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"sub"});
         QVERIFY(dir().rmdir("sub"));
@@ -488,7 +518,7 @@ private Q_SLOTS:
         QFETCH(QString, dataName);
         QVERIFY(DataNameError(dataName).isEmpty());
         for (const float y : {1.0f, 2.0f}) {
-            const FileResult written = WritePointFile(TableOf({{"a", 1.0, y}}), dataName, dir());
+            const FileResult written = WritePointFile(TableOf({{"a", 1.0, y}}), dataName, folder());
             QVERIFY2(written.ok(), qPrintable(written.error));
             QCOMPARE(ReadAll(dir().filePath(dataName + ".kq")), "\"a\",1," + QByteArray::number(y) + "\r\n");
         }
@@ -509,6 +539,7 @@ private Q_SLOTS:
 
 private:
     QDir dir() const { return QDir(m_dir.path()); }
+    Folder folder() const { return Folder::At(m_dir.path()); }
 
     QTemporaryDir m_dir;
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Faults on the real program: a read-only folder, a file-size limit, kills while saving,
 damaged point files, names that are links or FIFOs, data names too long for the folder,
-and a disk whose flush fails. Each case runs the binary under an X server of its own and
+a disk whose flush fails, a name of 10 MB in a file, and the program's folder renamed
+while it runs. Each case runs the binary under an X server of its own and
 checks only what a user could see: the message boxes, the cells and the files on disk."""
 
 import argparse
@@ -19,7 +20,7 @@ sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import xdesk  # noqa: E402
-from xdesk import Display, Failure, Program, Workspace, check, never, poll  # noqa: E402
+from xdesk import Display, Failure, FolderWatch, Program, Workspace, check, never, poll  # noqa: E402
 from windows import (LOAD_FAILED_TITLE, LOAD_QUESTION_TITLE, SAVE_FAILED_TITLE,  # noqa: E402
                      SAVED_TITLE, MainWindow, answer_box, box_open)
 
@@ -154,12 +155,14 @@ NAME_LENGTH = 20000  # below the 32767 characters a cell holds
 KILLS = 30
 
 
+KILL_SEED = 1  # the default, so that a run repeats; --seed chooses another
+
+
 def killed_while_saving(case):
     old, new = long_records(False), long_records(True)
     check(old != new, "old and new files must differ")
-    seed = int(os.environ.get("VANTILE_KILL_SEED", time.time_ns() % 100000))
-    rng = random.Random(seed)
-    print(f"kill seed {seed} (set VANTILE_KILL_SEED to repeat)", flush=True)
+    rng = random.Random(KILL_SEED)
+    print(f"kill seed {KILL_SEED} (pass --seed to choose another)", flush=True)
 
     def prepare(label):
         folder = case.workspace.folder(label)
@@ -170,7 +173,7 @@ def killed_while_saving(case):
         _, table = case.table_with_list(program)
         case.load(program, table, 0)
         table.ensure_active()
-        return folder, path, program, table
+        return folder, program, table
 
     def press_save(table):
         """Starts the click and returns at once, so a kill can come before the save ends."""
@@ -182,38 +185,22 @@ def killed_while_saving(case):
     def others(folder):
         return [n for n in os.listdir(folder) if n != "point.kq"]
 
-    def writing(program, folder):
-        """Whether the program holds a file of the folder open. The new file may have no
-        name until it is complete (Linux O_TMPFILE), so the folder listing cannot show it;
-        the process's descriptor table does."""
-        fds = f"/proc/{program.pid}/fd"
-        try:
-            for fd in os.listdir(fds):
-                try:
-                    if os.readlink(os.path.join(fds, fd)).startswith(folder + "/"):
-                        return True
-                except OSError:
-                    continue
-        except OSError:
-            pass
-        return False
+    # The folder's events, as the kernel queues them while the save runs: the new file
+    # opened (it may have no name until complete, O_TMPFILE, and is reported as "#inode"),
+    # and point.kq taking its place.
+    def writing(events):
+        return FolderWatch.first(events, FolderWatch.OPEN | FolderWatch.CREATE, lambda n: n != "point.kq")
 
-    def replaced(path, inode):
-        return os.stat(path).st_ino != inode
+    def replaced(events):
+        return FolderWatch.first(events, FolderWatch.MOVED_TO, lambda n: n == "point.kq")
 
     # A full save first: it shows what a completed save writes, when it starts writing
     # and when the new file replaces the old.
-    folder, path, program, table = prepare("calibrate")
-    inode = os.stat(path).st_ino
-    start = time.monotonic()
-    click = press_save(table)
-    writing_at = None
-    deadline = start + 30
-    while not replaced(path, inode):
-        if writing_at is None and writing(program, folder):
-            writing_at = time.monotonic() - start
-        check(time.monotonic() < deadline, "the save did not end")
-    done_at = time.monotonic() - start
+    folder, program, table = prepare("calibrate")
+    with FolderWatch(folder) as watch:
+        click = press_save(table)
+        done_at = watch.wait("the save to replace point.kq", replaced)
+        writing_at = writing(watch.events)
     click.wait(timeout=10)
     answer_box(case.display, program, SAVED_TITLE, timeout=30)
     check(program.read("point.kq") == new, "a completed save did not write the expected bytes")
@@ -226,21 +213,20 @@ def killed_while_saving(case):
     outcomes = {"old": 0, "new": 0}
     mid_write = left_over = 0
     for n in range(KILLS):
-        folder, path, program, table = prepare(f"kill-{n:02d}")
-        inode = os.stat(path).st_ino
-        start = time.monotonic()
-        click = press_save(table)
-        if n % 2 == 0:
-            # Anywhere from the click to a while after a full save ended.
-            time.sleep(rng.uniform(0, done_at * 1.3))
-        else:
-            # Inside the write: once the new file is open, at a random moment of the write.
-            deadline = start + 30
-            while not writing(program, folder) and not replaced(path, inode):
-                check(time.monotonic() < deadline, "the save never started")
-            time.sleep(rng.uniform(0, max(done_at - writing_at, 0.001)))
-        struck = writing(program, folder) and not replaced(path, inode)
-        program.kill()
+        folder, program, table = prepare(f"kill-{n:02d}")
+        with FolderWatch(folder) as watch:
+            click = press_save(table)
+            if n % 2 == 0:
+                # Anywhere from the click to a while after a full save ended.
+                time.sleep(rng.uniform(0, done_at * 1.3))
+            else:
+                # Inside the write: once the new file is open, at a random moment of the write.
+                watch.wait("the save to start", lambda e: writing(e) is not None or replaced(e))
+                time.sleep(rng.uniform(0, max(done_at - writing_at, 0.001)))
+            program.kill()
+            # Everything the program did before it died is queued by now.
+            events = watch.drain()
+            struck = writing(events) is not None and replaced(events) is None
         click.wait(timeout=10)
         mid_write += struck
         content = program.read("point.kq")
@@ -477,6 +463,86 @@ def failed_fsync(case):
     check(program.alive(), "the program ended after the failed save")
 
 
+# ----------------------------------------------------------------------------- huge names, moved folders
+
+def huge_name(case):
+    """A file whose one name is 10 MB is refused with a box, and the program stays usable;
+    the longest name a cell holds loads, and with it in a cell the program still answers."""
+    folder = case.workspace.folder("huge-name")
+    longest = b'"' + b"N" * 32767 + b'",1,2\r\n'
+    files = {"a.kq": GOOD, "b-huge.kq": b'"' + b"N" * 10_000_000 + b'",1,2\r\n', "c-longest.kq": longest}
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    program = case.start(folder)
+    _, table = case.table_with_list(program)
+    case.load(program, table, 0)
+    rows = park_and_shoot(table, case.display)
+
+    refused_load(case, program, table, 1, rows)
+    # The table behind the cells is the good file's still: saving it writes that again.
+    os.remove(os.path.join(folder, "a.kq"))
+    table.save()
+    answer_box(case.display, program, SAVED_TITLE)
+    check(program.read("a.kq") == GOOD, "the table changed after the refused load")
+
+    case.load(program, table, 2)
+    # The caret blinks in the cell that holds the longest name; the program still answers.
+    table.click_control(*table.cell(0, 0))
+    table.save()  # data name "c-longest"
+    answer_box(case.display, program, SAVED_TITLE)
+    check(program.read("c-longest.kq") == longest, "the longest name did not save back whole")
+    check(program.read("b-huge.kq") == files["b-huge.kq"], "the refused file changed")
+    check(program.alive(), "the program ended")
+
+
+def moved_folder(case):
+    """The program's folder is renamed while the table window is open; then a new folder,
+    a link to another folder, or nothing at all takes its old name. The save goes into the
+    program's folder where it now is, and writes nothing under the old name."""
+    for change in ("new folder", "link", "nothing"):
+        try:
+            moved_folder_once(case, change)
+        except Failure as error:
+            raise Failure(f"{change} under the old name: {error}") from None
+        print(f"  ok: {change} under the old name", flush=True)
+
+
+def moved_folder_once(case, change):
+    folder = case.workspace.folder("moved")
+    other = case.workspace.folder("other")
+    with open(os.path.join(folder, "a.kq"), "wb") as f:
+        f.write(GOOD)
+    program = case.start(folder)
+    _, table = case.table_with_list(program)
+
+    renamed = folder + "-renamed"
+    os.rename(folder, renamed)
+    if change == "new folder":
+        os.mkdir(folder)
+    elif change == "link":
+        os.symlink(other, folder)
+    table.save()  # data name "point", an empty table: one blank record
+    answer_box(case.display, program, SAVED_TITLE)
+    check(sorted(os.listdir(renamed)) == ["a.kq", "point.kq"],
+          f"the program's folder holds {sorted(os.listdir(renamed))}")
+    with open(os.path.join(renamed, "point.kq"), "rb") as f:
+        check(f.read() == b'"",,0\r\n', "point.kq is not the saved table")
+    check(os.listdir(other) == [], f"the save wrote into the linked folder: {os.listdir(other)}")
+    if change == "new folder":
+        check(os.listdir(folder) == [], f"the save wrote under the old name: {os.listdir(folder)}")
+
+    # The list was read again from the program's folder: a.kq loads from there.
+    case.load(program, table, 0)
+    os.remove(os.path.join(renamed, "a.kq"))
+    table.save()  # data name "a"
+    answer_box(case.display, program, SAVED_TITLE)
+    with open(os.path.join(renamed, "a.kq"), "rb") as f:
+        check(f.read() == GOOD, "a.kq did not load from the program's folder")
+    check(os.listdir(other) == [], f"a save wrote into the linked folder: {os.listdir(other)}")
+    program.kill()
+
+
 CASES = {
     "read-only-folder": read_only_folder,
     "file-size-limit": file_size_limit,
@@ -486,21 +552,26 @@ CASES = {
     "fifo": fifo,
     "long-name": long_name,
     "failed-fsync": failed_fsync,
+    "huge-name": huge_name,
+    "moved-folder": moved_folder,
 }
 
 
 def main():
+    global FAULT_SHIM, KILL_SEED
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--binary", required=True)
     parser.add_argument("--case", action="append", choices=sorted(CASES),
                         help="run only these cases (default: all)")
     parser.add_argument("--fault-shim", help="the preloadable fault library (failed-fsync)")
+    parser.add_argument("--seed", type=int, default=KILL_SEED,
+                        help=f"seed of the kill timing (killed-while-saving; default {KILL_SEED})")
     for tool in xdesk.TOOLS:
         parser.add_argument(f"--{tool.lower()}", dest=tool, default=None)
     args = parser.parse_args()
     args.binary = os.path.abspath(args.binary)  # the program runs in a folder of its own
-    global FAULT_SHIM
     FAULT_SHIM = args.fault_shim and os.path.abspath(args.fault_shim)
+    KILL_SEED = args.seed
     xdesk.watchdog(240)
     try:
         xdesk.use_tools({tool: getattr(args, tool) for tool in xdesk.TOOLS})

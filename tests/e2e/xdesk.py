@@ -8,8 +8,10 @@ started here is killed when the test ends, however it ends.
 import ctypes
 import math
 import os
+import select
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 import time
@@ -333,6 +335,81 @@ class Workspace:
             for d in dirnames:  # read-only folders must become writable to be removed
                 os.chmod(os.path.join(dirpath, d), 0o755)
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+# ----------------------------------------------------------------------------- folder events
+
+class FolderWatch:
+    """The changes of one folder as the kernel reports them (inotify), for waits that block
+    until something happens there instead of polling for it.
+
+    Each event is (seconds since the watch began, mask, name); a file without a name yet
+    (O_TMPFILE) is reported under a name of the form "#inode"."""
+
+    OPEN, MODIFY, CLOSE_WRITE, CREATE, MOVED_TO, ISDIR = 0x20, 0x02, 0x08, 0x100, 0x80, 0x40000000
+    _MASK = OPEN | MODIFY | CLOSE_WRITE | CREATE | MOVED_TO
+
+    def __init__(self, folder):
+        self._libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = self._libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        check(self.fd >= 0, f"inotify_init1 failed: {os.strerror(ctypes.get_errno())}")
+        if self._libc.inotify_add_watch(self.fd, os.fsencode(folder), self._MASK) < 0:
+            error = ctypes.get_errno()
+            os.close(self.fd)
+            raise Failure(f"cannot watch {folder}: {os.strerror(error)}")
+        self.start = time.monotonic()
+        self.events = []
+
+    def close(self):
+        if self.fd >= 0:
+            os.close(self.fd)
+            self.fd = -1
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
+
+    def _read(self):
+        now = time.monotonic() - self.start
+        try:
+            data = os.read(self.fd, 65536)
+        except BlockingIOError:
+            return
+        pos = 0
+        while pos + 16 <= len(data):
+            _, mask, _, length = struct.unpack_from("iIII", data, pos)
+            name = data[pos + 16:pos + 16 + length].rstrip(b"\0").decode("utf-8", "surrogateescape")
+            self.events.append((now, mask, name))
+            pos += 16 + length
+
+    def drain(self):
+        """Takes in what has happened so far, without waiting."""
+        self._read()
+        return self.events
+
+    def wait(self, what, probe, timeout=30.0):
+        """Blocks until probe(events so far) is truthy and returns it; fails after timeout."""
+        deadline = time.monotonic() + timeout
+        while True:
+            self._read()
+            found = probe(self.events)
+            if found:
+                return found
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise Failure(f"timed out after {timeout:g} s waiting for {what}")
+            select.select([self.fd], [], [], left)
+
+    @classmethod
+    def first(cls, events, mask, keep=lambda name: True):
+        """The time of the first event with a bit of mask on an entry (not the folder
+        itself) whose name passes keep; None when there is none yet."""
+        for at, bits, name in events:
+            if bits & mask and not bits & cls.ISDIR and name and keep(name):
+                return at
+        return None
 
 
 # ----------------------------------------------------------------------------- X server

@@ -1,4 +1,5 @@
 #include "boxanswerer.h"
+#include "tests/support/folders.h"
 
 #include "data/numbertext.h"
 #include "data/pointfile.h"
@@ -12,6 +13,7 @@
 #include "ui/textbox.h"
 #include "ui/twips.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -24,7 +26,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <memory>
@@ -179,6 +183,10 @@ private Q_SLOTS:
     void failedLoadChangesNothing();
     void doubleClickOnBlankListSpace_data();
     void doubleClickOnBlankListSpace();
+    void saveWhereTheFolderTakesNoFile_data();
+    void saveWhereTheFolderTakesNoFile();
+    void codePage932Names();
+    void longestNameRoundTrip();
     void screenshot();
 
 private:
@@ -206,6 +214,7 @@ void TestTable::cleanup()
 {
     delete m_form;
     QDir::setCurrent(m_oldCurrent);
+    test::RemoveTree(QFile::encodeName(m_dir->path()));
     m_dir.reset();
 }
 
@@ -1045,18 +1054,25 @@ void TestTable::refusedSaveChangesNothing_data()
     QTest::addColumn<QString>("dataName");
     QTest::addColumn<QString>("badName"); // stored in row 1; null for none
     QTest::addColumn<QString>("blocker"); // what stands under the name blocked.kq; empty for nothing
+    QTest::addColumn<QString>("reason");  // the start of the message
 
-    QTest::newRow("path in data name") << "../point" << QString() << QString();
-    QTest::newRow("slash in data name") << "a/point" << QString() << QString();
-    QTest::newRow("data name .") << "." << QString() << QString();
-    QTest::newRow("data name ..") << ".." << QString() << QString();
-    QTest::newRow("data name too long") << QString(253, u'a') << QString() << QString();
-    QTest::newRow("double quote in a name") << "point" << "a\"b" << QString();
-    QTest::newRow("name outside code page 932") << "point" << "x\U0001F600" << QString();
-    QTest::newRow("a folder has the name") << "blocked" << QString() << "folder";
-    QTest::newRow("a link to a file elsewhere has the name") << "blocked" << QString() << "link";
-    QTest::newRow("a dangling link has the name") << "blocked" << QString() << "dangling link";
-    QTest::newRow("a FIFO has the name") << "blocked" << QString() << "FIFO";
+    const QString notAFile = QStringLiteral("「blocked.kq」を保存できませんでした。「blocked.kq」はファイルではありません (");
+    QTest::newRow("path in data name") << "../point" << QString() << QString()
+                                       << QStringLiteral("名前「../point」には「/」や「\\」は使えません。");
+    QTest::newRow("slash in data name") << "a/point" << QString() << QString()
+                                        << QStringLiteral("名前「a/point」には「/」や「\\」は使えません。");
+    QTest::newRow("data name .") << "." << QString() << QString() << QStringLiteral("名前「.」は使えません。");
+    QTest::newRow("data name ..") << ".." << QString() << QString() << QStringLiteral("名前「..」は使えません。");
+    QTest::newRow("data name too long") << QString(253, u'a') << QString() << QString()
+                                        << QStringLiteral("データの名前が長すぎます。");
+    QTest::newRow("double quote in a name") << "point" << "a\"b" << QString()
+                                            << QStringLiteral("2 行目の点の名前に、ファイルに保存できない文字 「\"」(U+0022) があります。");
+    QTest::newRow("name outside code page 932") << "point" << "x\U0001F600" << QString()
+                                                << QStringLiteral("2 行目の点の名前に、ファイルに保存できない文字 「\U0001F600」(U+1F600) があります。");
+    QTest::newRow("a folder has the name") << "blocked" << QString() << "folder" << notAFile;
+    QTest::newRow("a link to a file elsewhere has the name") << "blocked" << QString() << "link" << notAFile;
+    QTest::newRow("a dangling link has the name") << "blocked" << QString() << "dangling link" << notAFile;
+    QTest::newRow("a FIFO has the name") << "blocked" << QString() << "FIFO" << notAFile;
 }
 
 void TestTable::refusedSaveChangesNothing()
@@ -1064,6 +1080,7 @@ void TestTable::refusedSaveChangesNothing()
     QFETCH(QString, dataName);
     QFETCH(QString, badName);
     QFETCH(QString, blocker);
+    QFETCH(QString, reason);
 
     const QByteArray old("\"old\",1,1\r\n");
     QVERIFY(WriteAll("point.kq", old));
@@ -1093,12 +1110,6 @@ void TestTable::refusedSaveChangesNothing()
     m_form->Text1()->setText(dataName);
     const Snapshot before(table);
 
-    QString expected;
-    if (const QString refusal = DataNameError(dataName); !refusal.isEmpty())
-        expected = refusal;
-    else if (const SerializeResult bytes = SerializePointFile(table); !bytes.ok())
-        expected = bytes.error;
-
     BoxAnswerer answerer;
     QTest::mouseClick(m_form->Command1(), Qt::LeftButton);
     QTRY_COMPARE(answerer.Boxes().size(), 1);
@@ -1108,13 +1119,8 @@ void TestTable::refusedSaveChangesNothing()
     QVERIFY(box.title != QStringLiteral("保存完了！"));
     QVERIFY(!box.text.isEmpty());
     QVERIFY(!box.text.contains(QStringLiteral("保存しました")));
-    if (!blocker.isEmpty()) {
-        QVERIFY(expected.isEmpty());
-        QVERIFY2(box.text.startsWith(QStringLiteral("「blocked.kq」を保存できませんでした。「blocked.kq」はファイルではありません (")),
-                 qPrintable(box.text));
-    } else {
-        QCOMPARE(box.text, expected);
-    }
+    QVERIFY2(box.text.startsWith(reason), qPrintable(box.text));
+    QVERIFY2(box.text.endsWith(QStringLiteral("何も書き込んでいません。")), qPrintable(box.text));
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 
@@ -1287,6 +1293,9 @@ void TestTable::failedLoadChangesNothing_data()
     // Swapped after the list was read; a FIFO that nobody writes to must not block the load.
     QTest::newRow("FIFO in the file's place") << "fifo.kq" << good << "FIFO";
     QTest::newRow("link in the file's place") << "link.kq" << good << "link";
+    // Control characters of a file's name show as escapes in both boxes.
+    QTest::newRow("control characters in the name")
+        << QStringLiteral("ctl\u0001\u001B.kq") << QByteArray("\"A\",1,x\r\n") << QString();
 }
 
 void TestTable::failedLoadChangesNothing()
@@ -1314,8 +1323,9 @@ void TestTable::failedLoadChangesNothing()
     else if (swap == u"link")
         QVERIFY(QFile::link(target, fileName));
     // The reader is the one place that refuses a file, too many records included.
-    const QString expected = LoadPointFile(fileName).error;
-    QVERIFY(!expected.isEmpty());
+    const QString refusal = LoadPointFile(Folder::Current().NameFor(fileName), Folder::Current()).error;
+    QVERIFY(!refusal.isEmpty());
+    const QString expected = refusal + QStringLiteral("表のデータはそのままです。");
     const Snapshot before(table);
     const QStringList texts = CellTexts(*m_form);
     const QStringList listed = m_form->File1()->FileNames();
@@ -1325,7 +1335,12 @@ void TestTable::failedLoadChangesNothing()
     QTRY_COMPARE(answerer.Boxes().size(), 2);
     const auto& box = answerer.Boxes().at(1);
     QCOMPARE(box.text, expected);
-    QVERIFY(box.text.contains(fileName));
+    if (fileName.startsWith(u"ctl")) {
+        QCOMPARE(answerer.Boxes().at(0).text, QStringLiteral("ファイルctl<U+0001><U+001B>.kqを読み出します"));
+        QCOMPARE(box.text, QStringLiteral("「ctl<U+0001><U+001B>.kq」の 1 行目: 3 番目の項目「x」は数ではありません。"
+                                          "表のデータはそのままです。"));
+    }
+    QVERIFY(box.text.contains(VisibleText(fileName)));
     if (fileName == u"many.kq")
         QVERIFY2(box.text.contains(QStringLiteral("の 102 行目: 点が 101 個を超えています。")), qPrintable(box.text));
     if (!swap.isEmpty())
@@ -1374,6 +1389,122 @@ void TestTable::doubleClickOnBlankListSpace()
     QCOMPARE(Writes(before, table, true), QString());
     QCOMPARE(m_form->Text1()->text(), QStringLiteral("point"));
     QVERIFY(list->isVisible());
+}
+
+void TestTable::saveWhereTheFolderTakesNoFile_data()
+{
+    QTest::addColumn<QString>("where"); // "deleted before", "deleted while open" or a system folder
+    QTest::addColumn<QString>("message");
+    const QString deleted =
+        QStringLiteral("「point.kq」を保存できませんでした。このフォルダーは削除されています。何も書き込んでいません。");
+    QTest::newRow("folder deleted before the window opens") << "deleted before" << deleted;
+    QTest::newRow("folder deleted while the window is open") << "deleted while open" << deleted;
+    QTest::newRow("/proc") << "/proc"
+                           << QStringLiteral("「point.kq」を保存できませんでした。このフォルダーに書き込めません (%1)。"
+                                             "ファイルは作られていません。")
+                                  .arg(test::ProcRefusal());
+}
+
+// The message says in words what happened and that nothing was written, and names no
+// permission that was never refused.
+void TestTable::saveWhereTheFolderTakesNoFile()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, message);
+    const QString folder = m_dir->filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(QDir::setCurrent(where.startsWith(u"deleted") ? folder : where));
+    if (where == u"deleted before")
+        QVERIFY(QDir().rmdir(folder));
+    PointTable table;
+    QVERIFY(table.SetRow(0, PointRow{QStringLiteral("A"), 1.0, 2.0f}));
+    QVERIFY(Open(table));
+    if (where == u"deleted while open")
+        QVERIFY(QDir().rmdir(folder));
+    Expand();
+
+    BoxAnswerer answerer;
+    QTest::mouseClick(m_form->Command1(), Qt::LeftButton);
+    QTRY_COMPARE(answerer.Boxes().size(), 1);
+    QTest::qWait(50); // a success box would follow at once
+    QCOMPARE(answerer.Boxes().size(), 1);
+    QCOMPARE(answerer.Boxes().first().title, QStringLiteral("保存できませんでした"));
+    QCOMPARE(answerer.Boxes().first().text, message);
+}
+
+// Names unpacked from archives of Japanese Windows keep their code page 932 bytes: listed
+// decoded, loaded by their own bytes, and saved back into the same file. A name that no
+// encoding reads is left out, and the list says so without an entry of its own.
+void TestTable::codePage932Names()
+{
+    const QByteArray ten = "\x93\x5F.kq"; // 点.kq
+    const auto make = [](const QByteArray& name, const QByteArray& bytes) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const bool ok = fd >= 0 && ::write(fd, bytes.constData(), bytes.size()) == bytes.size();
+        return fd >= 0 && ::close(fd) == 0 && ok;
+    };
+    QVERIFY(make(ten, "\"\x89\x77\",1,2\r\n")); // 駅
+    QVERIFY(make("\x81\x20.kq", "\"X\",9,9\r\n"));
+    QVERIFY(WriteAll("a.kq", "\"A\",3,4\r\n"));
+    PointTable table;
+    QVERIFY(Open(table));
+    FileListBox* list = m_form->File1();
+    QCOMPARE(list->FileNames(), (QStringList{"a.kq", QStringLiteral("点.kq")}));
+    QCOMPARE(list->accessibleDescription(), QStringLiteral("名前を読めないファイルが 1 個あり、一覧に載せていません。"));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Description), list->accessibleDescription());
+    QCOMPARE(iface->childCount(), 2);
+
+    Expand();
+    QTest::mouseClick(m_form->Command2(), Qt::LeftButton);
+    BoxAnswerer answerer(QMessageBox::Ok);
+    DoubleClickEntry(QStringLiteral("点.kq"));
+    QTRY_VERIFY(list->isHidden());
+    QCOMPARE(answerer.Boxes().first().text, QStringLiteral("ファイル点.kqを読み出します"));
+    QCOMPARE(m_form->Text1()->text(), QStringLiteral("点"));
+    QCOMPARE(table.Row(0)->name, QStringLiteral("駅"));
+    QCOMPARE(m_form->Pname(0)->text(), QStringLiteral("駅"));
+
+    FocusAndType(m_form->Xbar(0), QStringLiteral("5"));
+    QTest::mouseClick(m_form->Command1(), Qt::LeftButton);
+    QTRY_COMPARE(answerer.Boxes().size(), 2);
+    QCOMPARE(answerer.Boxes().at(1).title, QStringLiteral("保存完了！"));
+    QCOMPARE(ReadAll(QFile::decodeName(ten)), QByteArray("<unreadable>")); // QFile cannot name it
+    const int fd = ::open(ten.constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    char bytes[64];
+    const ssize_t n = ::read(fd, bytes, sizeof bytes);
+    ::close(fd);
+    QCOMPARE(QByteArray(bytes, int(n)), QByteArray("\"\x89\x77\",5,2\r\n"));
+    // No second file under the UTF-8 name.
+    QVERIFY(!QFile::exists(QStringLiteral("点.kq")));
+    QCOMPARE(list->FileNames(), (QStringList{"a.kq", QStringLiteral("点.kq")}));
+}
+
+// The longest name a text box holds loads into its cell and commits back whole.
+void TestTable::longestNameRoundTrip()
+{
+    const QByteArray longest(PointTable::MaxNameLength, 'N');
+    QVERIFY(WriteAll("long.kq", "\"" + longest + "\",1,2\r\n"));
+    PointTable table;
+    QVERIFY(Open(table));
+    Expand();
+    QTest::mouseClick(m_form->Command2(), Qt::LeftButton);
+    BoxAnswerer answerer(QMessageBox::Ok);
+    DoubleClickEntry(QStringLiteral("long.kq"));
+    QTRY_VERIFY(m_form->File1()->isHidden());
+    QCOMPARE(m_form->Pname(0)->text().size(), longest.size());
+    // The cell commits as the focus leaves it, typed at or not.
+    FocusAndType(m_form->Pname(0), QString());
+    m_form->Pname(0)->end(false);
+    QTest::keyClicks(m_form->Pname(0), QStringLiteral("M"));
+    FocusAndType(m_form->Xbar(0), QString());
+    QCOMPARE(table.Row(0)->name, QString::fromLatin1(longest));
+    QTest::mouseClick(m_form->Command1(), Qt::LeftButton);
+    QTRY_COMPARE(answerer.Boxes().size(), 2);
+    QCOMPARE(answerer.Boxes().at(1).title, QStringLiteral("保存完了！"));
+    QCOMPARE(ReadAll("long.kq"), "\"" + longest + "\",1,2\r\n");
 }
 
 void TestTable::screenshot()

@@ -8,6 +8,7 @@
 #include "ui/optionbutton.h"
 #include "ui/paper.h"
 #include "ui/staticline.h"
+#include "data/pointtable.h"
 #include "ui/textbox.h"
 #include "ui/twips.h"
 
@@ -146,15 +147,18 @@ private Q_SLOTS:
 
 void TestUi::textBoxKeepsLongText()
 {
+    // The longest name that a point file gives is kept whole, and the box takes no more:
+    // every caret blink lays out the whole text.
     QWidget window;
     auto* box = new TextBox(&window);
-    const QString longName(40000, QChar(u'点'));
+    const QString longName(PointTable::MaxNameLength, QChar(u'点'));
     box->setText(longName);
     QCOMPARE(box->text(), longName);
-    // Typing at the end still works past the old limit.
     box->end(false);
     QTest::keyClicks(box, QStringLiteral("A"));
-    QCOMPARE(box->text().size(), longName.size() + 1);
+    QCOMPARE(box->text(), longName);
+    box->setText(longName + u'A');
+    QCOMPARE(box->text(), longName);
 }
 
 void TestUi::initTestCase()
@@ -1029,7 +1033,7 @@ void TestUi::fileList()
         QVERIFY(touch(QString::fromLatin1(name)));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.kq")));
 
-    FileListBox list(QStringLiteral("*.kq"), nullptr, QDir(dir.path()));
+    FileListBox list(QStringLiteral("*.kq"), nullptr, Folder::At(dir.path()));
     const QStringList expected{".kq", "Apex.kq", "b.kq", "point.kq"};
     QCOMPARE(list.FileNames(), expected);
     QCOMPARE(list.count(), 4);
@@ -1113,7 +1117,7 @@ void TestUi::fileListRegularFilesOnly()
     }
     QVERIFY(QFileInfo(dir.filePath(name)).exists() || kind == "dangling link");
 
-    FileListBox list(QStringLiteral("*.kq"), nullptr, QDir(dir.path()));
+    FileListBox list(QStringLiteral("*.kq"), nullptr, Folder::At(dir.path()));
     QCOMPARE(list.FileNames(), QStringList{"point.kq"});
     list.Refresh();
     QCOMPARE(list.FileNames(), QStringList{"point.kq"});
@@ -1127,7 +1131,7 @@ void TestUi::fileListDoubleClick()
         QFile file(dir.filePath(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    FileListBox list(QStringLiteral("*.kq"), nullptr, QDir(dir.path()));
+    FileListBox list(QStringLiteral("*.kq"), nullptr, Folder::At(dir.path()));
     list.resize(120, 80);
     QVERIFY(Activate(&list));
     QSignalSpy dbl(&list, &FileListBox::DblClick);

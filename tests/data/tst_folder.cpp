@@ -1,0 +1,366 @@
+// The folder that saves, loads and the list share: held open, so that moving it or
+// putting something under its old path redirects nothing; names in code page 932;
+// messages when the folder is gone; and the temporary files that killed saves left.
+
+#include "data/pointfile.h"
+#include "testsupport.h"
+#include "tests/support/folders.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+
+using namespace vantile;
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// A path for the system calls below; the array lives to the end of the call.
+const char* Z(const QByteArray& path) { return path.constData(); }
+
+// Names are given as bytes, so that names that are not UTF-8 can be made at all.
+bool MakeFile(const QByteArray& folder, const QByteArray& name, const QByteArray& bytes = QByteArray())
+{
+    const int fd = ::open(Z(folder + '/' + name), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && ok;
+}
+
+// By the path's own bytes: QFile would change those that are not UTF-8.
+QByteArray ReadBytes(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "<missing>";
+    QByteArray bytes;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, n);
+    ::close(fd);
+    return bytes;
+}
+
+// Every entry's name as bytes, sorted; what QDir would drop is listed too.
+QList<QByteArray> RawNames(const QByteArray& folder)
+{
+    QList<QByteArray> names;
+    const int fd = ::open(Z(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir)
+        return {"<unreadable>"};
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+PointTable OneRow(const QString& name)
+{
+    PointTable table;
+    [[maybe_unused]] const bool ok = table.SetRow(0, PointRow{name, 3.0, 4.0f});
+    return table;
+}
+
+// 点.kq, 駅の表.kq and ｱｲ.kq in code page 932: none of them is UTF-8.
+const QByteArray Ten = "\x93\x5F.kq";
+const QByteArray EkiNoHyou = "\x89\x77\x82\xCC\x95\x5C.kq";
+const QByteArray HalfWidthAi = "\xB1\xB2.kq";
+// A lead byte without its trail: neither UTF-8 nor code page 932.
+const QByteArray Unreadable = "\x81\x20.kq";
+
+// What an entry under test is.
+enum class Kind { File, LinkOutside, LinkInside, Folder, Fifo };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+
+class FolderTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_root->isValid());
+        m_path = QFile::encodeName(m_root->path());
+    }
+
+    void cleanup()
+    {
+        test::RemoveTree(m_path);
+        m_root.reset();
+    }
+
+    // Names unpacked from archives of Japanese Windows keep their code page 932 bytes:
+    // listed under their decoded names, and a name neither reads is only counted.
+    void listsNamesInEitherEncoding()
+    {
+        for (const QByteArray& name : {QByteArray("point.kq"), QByteArray("データ.kq"), Ten, EkiNoHyou,
+                                       HalfWidthAi, Unreadable, QByteArray("\xFF\xFE\xFD.kq"),
+                                       QByteArray("\x81\x20.txt"), QByteArray("\x93\x5F.KQ")})
+            QVERIFY2(MakeFile(m_path, name), name.toHex().constData());
+        QCOMPARE(::mkdir(Z(m_path + "/\x81\x21.kq"), 0755), 0); // not a file: not counted
+        QCOMPARE(::symlink("point.kq", Z(m_path + "/\x81\x22.kq")), 0);
+
+        const FolderListing listing = Folder::At(m_root->path()).List(QStringLiteral("*.kq"));
+        QVERIFY(listing.status.ok());
+        QStringList texts;
+        for (const FolderName& file : listing.files)
+            texts << file.text;
+        QCOMPARE(texts, (QStringList{U("point.kq"), U("データ.kq"), U("点.kq"), U("駅の表.kq"), U("ｱｲ.kq")}));
+        QCOMPARE(listing.files[2].native, Ten);
+        QCOMPARE(listing.files[3].native, EkiNoHyou);
+        QCOMPARE(listing.files[4].native, HalfWidthAi);
+        QCOMPARE(listing.files[1].native, QByteArray("データ.kq"));
+        QCOMPARE(listing.unreadable, 2);
+    }
+
+    // The name a save of a text goes under is the file the list shows under that text.
+    void nameFor_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("present");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("native");
+        const QByteArray tenUtf8 = U("点.kq").toUtf8();
+        QTest::newRow("nothing there yet") << QList<QByteArray>{} << U("点.kq") << tenUtf8;
+        QTest::newRow("only the code page 932 name") << QList<QByteArray>{Ten} << U("点.kq") << Ten;
+        QTest::newRow("both: the system's own first") << QList<QByteArray>{Ten, tenUtf8} << U("点.kq") << tenUtf8;
+        QTest::newRow("only the UTF-8 name") << QList<QByteArray>{tenUtf8} << U("点.kq") << tenUtf8;
+        QTest::newRow("ASCII") << QList<QByteArray>{QByteArray("point.kq")} << U("point.kq") << QByteArray("point.kq");
+        // ﾃｩ.kq in code page 932 is C3 A9 ..., which the list shows as é.kq: not that file.
+        QTest::newRow("code page 932 bytes that read as UTF-8")
+            << QList<QByteArray>{QByteArray("\xC3\xA9.kq")} << U("ﾃｩ.kq") << U("ﾃｩ.kq").toUtf8();
+    }
+
+    void nameFor()
+    {
+        QFETCH(QList<QByteArray>, present);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, native);
+        for (const QByteArray& name : present)
+            QVERIFY(MakeFile(m_path, name));
+        const FolderName name = Folder::At(m_root->path()).NameFor(text);
+        QCOMPARE(name.text, text);
+        QCOMPARE(name.native, native);
+    }
+
+    // A file with a code page 932 name loads by its own bytes, and a save of its data name
+    // replaces it instead of writing a second file under the UTF-8 name beside it.
+    void codePage932NameLoadsAndSavesBack()
+    {
+        QVERIFY(MakeFile(m_path, Ten, "\"old\",1,2\r\n"));
+        const Folder folder = Folder::At(m_root->path());
+        const FolderListing listing = folder.List(QStringLiteral("*.kq"));
+        QCOMPARE(listing.files.size(), 1);
+        QCOMPARE(listing.files[0].text, U("点.kq"));
+
+        PointTable table = test::FilledTable();
+        const FileResult read = ReadPointFile(table, listing.files[0], folder);
+        QVERIFY2(read.ok(), qPrintable(read.error));
+        QCOMPARE(table.Row(0)->name, U("old"));
+        QCOMPARE(table.LastRowInUse(), 0);
+
+        const FileResult written = WritePointFile(OneRow(U("新")), U("点"), folder);
+        QVERIFY2(written.ok(), qPrintable(written.error));
+        QCOMPARE(RawNames(m_path), QList<QByteArray>{Ten});
+        QCOMPARE(ReadBytes(m_path + '/' + Ten), QByteArray("\"\x90\x56\",3,4\r\n"));
+    }
+
+    // Held open: whatever happens under the folder's old path, the save, the list and the
+    // load stay in the folder itself.
+    void heldFolder_data()
+    {
+        QTest::addColumn<QString>("change"); // what happens to the folder's path after it was opened
+        QTest::newRow("renamed, a new folder under the old name") << "new folder";
+        QTest::newRow("renamed, a link to another folder under the old name") << "link";
+        QTest::newRow("renamed away") << "renamed";
+    }
+
+    void heldFolder()
+    {
+        QFETCH(QString, change);
+        const QByteArray path = m_path + "/work";
+        const QByteArray moved = m_path + "/moved";
+        const QByteArray other = m_path + "/other";
+        QCOMPARE(::mkdir(Z(path), 0755), 0);
+        QCOMPARE(::mkdir(Z(other), 0755), 0);
+        QVERIFY(MakeFile(path, "a.kq", "\"A\",1,2\r\n"));
+        const Folder folder = Folder::At(QFile::decodeName(path));
+
+        QCOMPARE(::rename(Z(path), Z(moved)), 0);
+        if (change == u"new folder") {
+            QCOMPARE(::mkdir(Z(path), 0755), 0);
+            QVERIFY(MakeFile(path, "b.kq", "\"B\",1,2\r\n"));
+        } else if (change == u"link") {
+            QCOMPARE(::symlink(Z(other), Z(path)), 0);
+        }
+
+        const FileResult written = WritePointFile(OneRow(U("new")), U("point"), folder);
+        QVERIFY2(written.ok(), qPrintable(written.error));
+        QCOMPARE(RawNames(moved), (QList<QByteArray>{"a.kq", "point.kq"}));
+        QCOMPARE(ReadBytes(moved + "/point.kq"), QByteArray("\"new\",3,4\r\n"));
+        QCOMPARE(RawNames(other), QList<QByteArray>{});
+        if (change == u"new folder")
+            QCOMPARE(RawNames(path), QList<QByteArray>{"b.kq"});
+
+        QStringList listed;
+        for (const FolderName& file : folder.List(QStringLiteral("*.kq")).files)
+            listed << file.text;
+        QCOMPARE(listed, (QStringList{"a.kq", "point.kq"}));
+        PointTable table;
+        QVERIFY(ReadPointFile(table, U("a.kq"), folder).ok());
+        QCOMPARE(table.Row(0)->name, U("A"));
+    }
+
+    // Failures say in words what happened and what was kept, never a bare error number.
+    void folderFailures_data()
+    {
+        QTest::addColumn<QString>("where");    // "deleted" or a folder of the system
+        QTest::addColumn<QString>("expected"); // the save's whole message
+        QTest::newRow("deleted after it was opened")
+            << "deleted" << U("「point.kq」を保存できませんでした。このフォルダーは削除されています。何も書き込んでいません。");
+        // A folder that takes no new files at all, as /proc: in words, whatever the reason
+        // that this system gives.
+        QTest::newRow("/proc") << "/proc"
+                               << U("「point.kq」を保存できませんでした。このフォルダーに書き込めません (%1)。"
+                                    "ファイルは作られていません。")
+                                      .arg(test::ProcRefusal());
+    }
+
+    void folderFailures()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, expected);
+        const QByteArray path = m_path + "/work";
+        QCOMPARE(::mkdir(Z(path), 0755), 0);
+        const Folder folder = Folder::At(where == u"deleted" ? QFile::decodeName(path) : where);
+        if (where == u"deleted")
+            QCOMPARE(::rmdir(Z(path)), 0);
+        const FileResult written = WritePointFile(OneRow(U("new")), U("point"), folder);
+        QCOMPARE(written.error, expected);
+        if (where == u"deleted") {
+            PointTable table = test::FilledTable();
+            QCOMPARE(ReadPointFile(table, U("a.kq"), folder).error,
+                     U("「a.kq」が見つかりません。このフォルダーは削除されています。表のデータはそのままです。"));
+        }
+    }
+
+    // A save removes the temporary files that killed saves left, and nothing else: only
+    // the exact name pattern, this user's regular files, untouched for a minute.
+    void staleTemporaries_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<int>("age");       // seconds since the entry was last changed
+        QTest::addColumn<bool>("otherUser"); // owned by another user (needs root)
+        QTest::addColumn<QString>("dataName");
+        QTest::addColumn<bool>("removed");
+        const auto row = [](const char* tag, const QByteArray& name, Kind kind, int age, bool removed) {
+            QTest::newRow(tag) << name << kind << age << false << U("point") << removed;
+        };
+        row("stale", ".kq~Ab3dE9", Kind::File, 120, true);
+        row("stale, digits only", ".kq~012345", Kind::File, 3600 * 24, true);
+        row("younger than a minute", ".kq~Ab3dE9", Kind::File, 30, false);
+        row("changed in the future", ".kq~Ab3dE9", Kind::File, -3600, false);
+        row("five letters", ".kq~Ab3dE", Kind::File, 120, false);
+        row("seven letters", ".kq~Ab3dE9x", Kind::File, 120, false);
+        row("a sign among the letters", ".kq~Ab3d-9", Kind::File, 120, false);
+        row("a blank among the letters", ".kq~Ab3d 9", Kind::File, 120, false);
+        row("a letter beyond ASCII", ".kq~Ab3d\xC3\xA9", Kind::File, 120, false);
+        row("without the dot", "kq~Ab3dE9", Kind::File, 120, false);
+        row("upper case", ".KQ~Ab3dE9", Kind::File, 120, false);
+        row("another mark", ".kq-Ab3dE9", Kind::File, 120, false);
+        row("something before", "x.kq~Ab3dE9", Kind::File, 120, false);
+        row("a point file named like one", ".kq~Ab3dE9.kq", Kind::File, 120, false);
+        row("a link to a file elsewhere", ".kq~Ab3dE9", Kind::LinkOutside, 120, false);
+        row("a link to a file beside it", ".kq~Ab3dE9", Kind::LinkInside, 120, false);
+        row("a folder", ".kq~Ab3dE9", Kind::Folder, 120, false);
+        row("a FIFO", ".kq~Ab3dE9", Kind::Fifo, 120, false);
+        QTest::newRow("another user's") << QByteArray(".kq~Ab3dE9") << Kind::File << 120 << true << U("point") << false;
+        QTest::newRow("the save is refused") << QByteArray(".kq~Ab3dE9") << Kind::File << 120 << false << U("a/b") << false;
+    }
+
+    void staleTemporaries()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(Kind, kind);
+        QFETCH(int, age);
+        QFETCH(bool, otherUser);
+        QFETCH(QString, dataName);
+        QFETCH(bool, removed);
+        if (otherUser && ::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        const QByteArray folder = m_path + "/work";
+        const QByteArray outside = m_path + "/outside";
+        QCOMPARE(::mkdir(Z(folder), 0755), 0);
+        QCOMPARE(::mkdir(Z(outside), 0755), 0);
+        QVERIFY(MakeFile(outside, "target", "outside"));
+        QVERIFY(MakeFile(folder, "beside.kq", "beside"));
+        const QByteArray path = folder + '/' + name;
+        switch (kind) {
+        case Kind::File:
+            QVERIFY(MakeFile(folder, name, "\"half\",1"));
+            break;
+        case Kind::LinkOutside:
+            QCOMPARE(::symlink(Z(outside + "/target"), Z(path)), 0);
+            break;
+        case Kind::LinkInside:
+            QCOMPARE(::symlink("beside.kq", Z(path)), 0);
+            break;
+        case Kind::Folder:
+            QCOMPARE(::mkdir(Z(path), 0755), 0);
+            break;
+        case Kind::Fifo:
+            QCOMPARE(::mkfifo(Z(path), 0644), 0);
+            break;
+        }
+        if (otherUser)
+            QCOMPARE(::lchown(Z(path), 65534, 65534), 0);
+        // The entry itself, and for a link what it points to as well, last changed `age` ago.
+        const timespec then{std::time(nullptr) - age, 0};
+        const timespec times[2] = {then, then};
+        QCOMPARE(::utimensat(AT_FDCWD, Z(path), times, AT_SYMLINK_NOFOLLOW), 0);
+        for (const QByteArray& target : {QByteArray(outside + "/target"), QByteArray(folder + "/beside.kq")})
+            QCOMPARE(::utimensat(AT_FDCWD, Z(target), times, 0), 0);
+
+        const FileResult written = WritePointFile(OneRow(U("new")), dataName, Folder::At(QFile::decodeName(folder)));
+        QCOMPARE(written.ok(), dataName == u"point");
+        QList<QByteArray> expected{"beside.kq"};
+        if (written.ok())
+            expected << "point.kq";
+        if (!removed)
+            expected << name;
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(RawNames(folder), expected);
+        QCOMPARE(ReadBytes(folder + "/beside.kq"), QByteArray("beside"));
+        QCOMPARE(ReadBytes(outside + "/target"), QByteArray("outside"));
+        if (kind == Kind::File && !removed)
+            QCOMPARE(ReadBytes(path), QByteArray("\"half\",1"));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_root;
+    QByteArray m_path;
+};
+
+std::unique_ptr<QObject> MakeFolderTest() { return std::make_unique<FolderTest>(); }
+
+#include "tst_folder.moc"

@@ -198,6 +198,9 @@ private Q_SLOTS:
     // The new file takes the old one's place with the old one's permissions.
     void saveKeepsPermissions()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows files have no POSIX permissions to keep");
+#endif
         const QString path = dir().filePath("point.kq");
         QVERIFY(WriteRaw(path, "\"old\",1,1\r\n"));
         const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;

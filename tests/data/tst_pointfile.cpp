@@ -406,8 +406,8 @@ private Q_SLOTS:
         QCOMPARE(dir().entryList(QDir::Files | QDir::Hidden), QStringList{"point.kq"});
     }
 
-    // The converters are kept between calls; one that refused a text or bytes must not
-    // carry anything of them into the next call, in either direction.
+    // A call that refused a text or bytes must not carry anything of them into the next
+    // call, in either direction.
     void cp932AfterARefusal_data()
     {
         QTest::addColumn<QString>("refusedText");

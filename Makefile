@@ -61,7 +61,7 @@ windows:
 	scripts/windows/build build-windows
 
 test-windows: windows
-	scripts/windows/test build-windows $(BUILD)
+	scripts/windows/test build-windows
 
 # Writes data/cp932table.{h,cpp} anew from ICU's code page 932 (windows-31j).
 cp932-table: build

@@ -3,7 +3,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE   ?= cmake
 
-.PHONY: run test bench check-numbers fuzz package deps build clean
+.PHONY: run test bench check-numbers fuzz package deps build clean windows test-windows cp932-table
 
 # Everything the tests need; `make run` takes only its own set.
 deps:
@@ -54,5 +54,19 @@ package:
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && cpack -G DEB
 
+# The Windows program, cross-built (Qt for Windows is built once and cached), in
+# build-windows/dist/vantile; and its tests under Wine.
+windows:
+	@scripts/install-deps windows
+	scripts/windows/build build-windows
+
+test-windows: windows
+	scripts/windows/test build-windows
+
+# Writes data/cp932table.{h,cpp} anew from ICU's code page 932 (windows-31j).
+cp932-table: build
+	$(CMAKE) --build $(BUILD) --target cp932_table
+	$(BUILD)/tools/cp932-table/cp932_table data/cp932table.cpp
+
 clean:
-	rm -rf $(BUILD) build-bench build-fuzz
+	rm -rf $(BUILD) build-bench build-fuzz build-windows

@@ -1,4 +1,3 @@
-#include "app/desktopsession.h"
 #include "data/pointtable.h"
 #include "graph/form1.h"
 #include "ui/compositionguard.h"
@@ -6,6 +5,12 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+
+#ifdef Q_OS_WIN
+#include "app/windows/stderr.h"
+#else
+#include "app/desktopsession.h"
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -29,6 +34,10 @@ void WarnIfNoJapaneseFont()
 
 int main(int argc, char* argv[])
 {
+#ifdef Q_OS_WIN
+    // The desktop is always there; messages go to the console the program was started from.
+    vantile::ConnectStderr();
+#else
     // Qt aborts with a core dump when no platform can be opened; say what was tried instead.
     const vantile::SessionChoice session = vantile::ChooseSession(argc, argv);
     if (!session.ok()) {
@@ -41,6 +50,7 @@ int main(int argc, char* argv[])
         setenv("QT_QPA_PLATFORM", session.platform.c_str(), 1);
     // A write beyond the file-size limit must fail as an error the save reports, not kill us.
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vantile"));

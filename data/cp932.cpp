@@ -1,19 +1,14 @@
 #include "cp932.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
-#include <QThreadStorage>
+#include "cp932table.h"
 
 #include <algorithm>
-#include <optional>
+#include <array>
+#include <cstdint>
 
 namespace vantile {
 
 namespace {
-
-// "windows-31j" is the Microsoft table (0x8160 is U+FF5E, NEC and IBM extensions);
-// Qt only has it through ICU.
-constexpr const char* CodecName = "windows-31j";
 
 // Input methods on Linux follow the JIS table for these characters; code page 932
 // holds each under another code point, and its bytes decode to that one.
@@ -31,119 +26,78 @@ constexpr char16_t Cp932Form(char16_t c)
     }
 }
 
-// Opening an ICU converter costs far more than converting a name, so each thread keeps
-// one of each kind. They are built in place: a converter moved into another reports its
-// errors to the object it was moved from, and resetState() would close it. After an error
-// the one that saw it is dropped and the next call builds a fresh one.
-template <typename Converter>
-class ThreadConverter {
-public:
-    Converter& Get()
-    {
-        if (!m_converter)
-            m_converter.emplace(CodecName, QStringConverter::Flag::Stateless);
-        return *m_converter;
-    }
-    void Drop() { m_converter.reset(); }
+constexpr std::uint16_t NoBytes = cp932::NoCharacter;
 
-private:
-    std::optional<Converter> m_converter;
-};
-
-struct Converters {
-    ThreadConverter<QStringEncoder> encoder;
-    ThreadConverter<QStringDecoder> decoder;
-};
-
-// Qt's thread storage rather than thread_local, whose __tls_get_addr calls would add the
-// dynamic linker to the program's needed libraries, which the package checks refuse.
-Converters& ThreadConverters()
+// The bytes of every UTF-16 unit, made once from the decoding table: a character takes its
+// first byte form unless the table lists it as an exception.
+const std::array<std::uint16_t, 65536>& EncodeTable()
 {
-    static QThreadStorage<Converters*> storage;
-    if (!storage.hasLocalData())
-        storage.setLocalData(new Converters);
-    return *storage.localData();
-}
-
-bool IsAscii(QStringView text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
-bool IsAscii(QByteArrayView bytes)
-{
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// Whether ASCII is its own form in code page 932 here, asked once of the converter itself.
-bool AsciiIsItself()
-{
-    static const bool same = [] {
-        QByteArray ascii(0x80, Qt::Uninitialized);
-        for (int c = 0; c < 0x80; ++c)
-            ascii[c] = static_cast<char>(c);
-        QStringEncoder encoder(CodecName, QStringConverter::Flag::Stateless);
-        QStringDecoder decoder(CodecName, QStringConverter::Flag::Stateless);
-        if (!encoder.isValid() || !decoder.isValid())
-            return false;
-        const QString text = QString::fromLatin1(ascii);
-        const QByteArray encoded = encoder.encode(text);
-        const QString decoded = decoder.decode(ascii);
-        return !encoder.hasError() && !decoder.hasError() && encoded == ascii && decoded == text;
+    static const auto table = [] {
+        std::array<std::uint16_t, 65536> bytes;
+        bytes.fill(NoBytes);
+        for (unsigned b = 0; b < 256; ++b) {
+            const char16_t c = cp932::SingleByte[b];
+            if (c != cp932::NoCharacter && bytes[c] == NoBytes)
+                bytes[c] = static_cast<std::uint16_t>(b);
+        }
+        for (unsigned lead = 0; lead < 256; ++lead) {
+            const unsigned row = cp932::LeadRow[lead];
+            if (row == cp932::NoRow)
+                continue;
+            for (unsigned i = 0; i < cp932::TrailCount; ++i) {
+                const char16_t c = cp932::DoubleByte[row][i];
+                if (c != cp932::NoCharacter && bytes[c] == NoBytes)
+                    bytes[c] = static_cast<std::uint16_t>(lead << 8 | (cp932::FirstTrail + i));
+            }
+        }
+        for (const auto& [c, encoded] : cp932::EncodeExceptions)
+            bytes[c] = encoded;
+        return bytes;
     }();
-    return same;
+    return table;
 }
 
 } // namespace
 
 bool Cp932Available()
 {
-    return ThreadConverters().encoder.Get().isValid() && ThreadConverters().decoder.Get().isValid();
+    return true;
 }
 
 std::optional<QByteArray> EncodeCp932(QStringView text)
 {
-    if (IsAscii(text) && AsciiIsItself())
-        return text.toLatin1();
-    QStringEncoder& encoder = ThreadConverters().encoder.Get();
-    if (!encoder.isValid())
-        return std::nullopt;
-    QString converted;
-    QStringView source = text;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (Cp932Form(c) == c)
-            continue;
-        if (converted.isNull())
-            converted = text.toString();
-        converted[i] = QChar(Cp932Form(c));
+    const auto& table = EncodeTable();
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        // Surrogates have no entry: nothing beyond the BMP is in code page 932.
+        const std::uint16_t encoded = table[Cp932Form(c.unicode())];
+        if (encoded == NoBytes)
+            return std::nullopt;
+        if (encoded > 0xFF)
+            bytes.append(static_cast<char>(encoded >> 8));
+        bytes.append(static_cast<char>(encoded & 0xFF));
     }
-    if (!converted.isNull())
-        source = converted;
-    QByteArray bytes = encoder.encode(source);
-    if (encoder.hasError()) {
-        ThreadConverters().encoder.Drop();
-        return std::nullopt;
-    }
-    // Characters without their own code could slip through as a best fit;
-    // only a text that decodes back to itself (in code page 932's form) is faithful.
-    const std::optional<QString> back = DecodeCp932(bytes);
-    if (!back || *back != source)
-        return std::nullopt;
     return bytes;
 }
 
 std::optional<QString> DecodeCp932(QByteArrayView bytes)
 {
-    if (IsAscii(bytes) && AsciiIsItself())
-        return QString::fromLatin1(bytes);
-    QStringDecoder& decoder = ThreadConverters().decoder.Get();
-    if (!decoder.isValid())
-        return std::nullopt;
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        ThreadConverters().decoder.Drop();
-        return std::nullopt;
+    QString text;
+    text.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        char16_t c = cp932::SingleByte[b];
+        if (const unsigned row = cp932::LeadRow[b]; row != cp932::NoRow) {
+            // A lead byte is no character of its own; cut off at the end, it is refused.
+            if (++i == bytes.size())
+                return std::nullopt;
+            const unsigned trail = static_cast<unsigned char>(bytes[i]) - cp932::FirstTrail;
+            c = trail < cp932::TrailCount ? cp932::DoubleByte[row][trail] : cp932::NoCharacter;
+        }
+        if (c == cp932::NoCharacter)
+            return std::nullopt;
+        text.append(QChar(c));
     }
     return text;
 }

@@ -13,16 +13,17 @@ namespace vantile {
 /// so that another converter could replace the one used now.
 
 /// The text in code page 932, or nothing when a character has no faithful byte form
-/// there (it would not decode back to itself) or the converter is missing.
+/// there (it would not decode back to itself).
 /// The JIS forms 〜 ‖ − ¢ £ ¬ — are written as the bytes of ～ ∥ － ￠ ￡ ￢ ―,
 /// which is how they decode.
 std::optional<QByteArray> EncodeCp932(QStringView text);
 
 /// The bytes read as code page 932, or nothing when they are not valid there
-/// (including a lead byte cut off at the end) or the converter is missing.
+/// (including a lead byte cut off at the end).
 std::optional<QString> DecodeCp932(QByteArrayView bytes);
 
-/// False when this system has no code page 932 converter.
+/// False when this build has no code page 932 converter. The table is built in, so it
+/// always has one; the callers still ask, as another converter might be missing.
 bool Cp932Available();
 
 } // namespace vantile

@@ -10,6 +10,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string_view>
 #include <type_traits>
@@ -61,10 +63,15 @@ constexpr int MaxPower = 340;
 
 const long double* PowersOfTen()
 {
+    // Read from their decimal text, which the C library rounds correctly; powl is not that
+    // exact everywhere (mingw-w64's is hundreds of ulps off far from 1).
     static const auto table = [] {
         std::array<long double, MaxPower - MinPower + 1> powers{};
-        for (int k = MinPower; k <= MaxPower; ++k)
-            powers[static_cast<std::size_t>(k - MinPower)] = std::pow(10.0L, static_cast<long double>(k));
+        for (int k = MinPower; k <= MaxPower; ++k) {
+            char text[8];
+            std::snprintf(text, sizeof text, "1e%d", k);
+            powers[static_cast<std::size_t>(k - MinPower)] = std::strtold(text, nullptr);
+        }
         return powers;
     }();
     return table.data();

@@ -244,7 +244,9 @@ QString ErrorReason(int error, Access access)
 {
     switch (error) {
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
         return QStringLiteral("ディスクの空きが足りません");
     case EFBIG:
         return QStringLiteral("ファイルの大きさの制限を超えます");
@@ -277,8 +279,10 @@ QString ErrorReason(int error, Access access)
     case EINVAL:
     case EOPNOTSUPP:
         return QStringLiteral("このフォルダーのファイルシステムではできない操作です");
+#ifdef ESTALE
     case ESTALE:
         return QStringLiteral("ネットワーク上のフォルダーとの接続が切れています");
+#endif
     case ETIMEDOUT:
         return QStringLiteral("時間内に応答がありません");
     case EAGAIN:

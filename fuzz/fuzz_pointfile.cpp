@@ -34,8 +34,8 @@ QByteArray SaveAgain(const std::vector<PointRow>& records)
     return saved.bytes;
 }
 
-// The converters are kept from call to call: they must read every input as fresh ones
-// do, also right after an input they refused.
+// The program's code page 932 table must read and write every input as ICU's converter
+// does, also right after an input it refused.
 void CheckKeptConverters(const QByteArray& bytes)
 {
     QStringDecoder fresh("windows-31j", QStringConverter::Flag::Stateless);

@@ -28,13 +28,28 @@ namespace vantile {
 
 void InstallFonts()
 {
-    QFont::insertSubstitution(QString::fromUtf16(JapaneseFamily), QStringLiteral("IPAPGothic"));
+    // The design font where it is installed, else the nearest: on Windows the same font
+    // under its English name (Windows without the Japanese language names it so) or the
+    // proportional Japanese UI fonts that Windows ships, and IPAPGothic everywhere.
+    QStringList substitutes;
+#ifdef Q_OS_WIN
+    substitutes << QStringLiteral("MS PGothic") << QStringLiteral("Yu Gothic UI") << QStringLiteral("Meiryo UI");
+#endif
+    substitutes << QStringLiteral("IPAPGothic");
+    QFont::insertSubstitutions(QString::fromUtf16(JapaneseFamily), substitutes);
+    // Every control takes this font, dialogs and menus too: the system's own dialog font
+    // may be missing (under Wine it falls back to a serif face).
     QApplication::setFont(JapaneseFont(9, false));
 }
 
 QString QtTranslationsDir()
 {
+#ifdef Q_OS_WIN
+    // The Windows program is one folder, with Qt's texts in it.
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
+#else
     return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#endif
 }
 
 QTranslator* InstallQtJapanese(const QString& directory)
@@ -44,10 +59,15 @@ QTranslator* InstallQtJapanese(const QString& directory)
     auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
     if (!QFileInfo(path).isFile() || !translator->load(path)
         || !QCoreApplication::installTranslator(translator.get())) {
+#ifdef Q_OS_WIN
+        const char* from = "which belongs in the program's folder";
+#else
+        const char* from = "package qt6-translations-l10n";
+#endif
         std::fprintf(stderr,
-                     "vantile: Qt's Japanese texts (%s, package qt6-translations-l10n) could not "
-                     "be loaded; the text box and scroll bar menus stay in English\n",
-                     qUtf8Printable(QDir::toNativeSeparators(path)));
+                     "vantile: Qt's Japanese texts (%s, %s) could not be loaded; the text box "
+                     "and scroll bar menus stay in English\n",
+                     qUtf8Printable(QDir::toNativeSeparators(path)), from);
         return nullptr;
     }
     return translator.release();
@@ -56,6 +76,8 @@ QTranslator* InstallQtJapanese(const QString& directory)
 QFont JapaneseFont(double pointSize, bool bold)
 {
     QFont font(QString::fromUtf16(JapaneseFamily));
+    // Should no substitute be installed either, the fallback is still a sans-serif face.
+    font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;

@@ -6,14 +6,23 @@
 std::unique_ptr<QObject> MakePointTableTest();
 std::unique_ptr<QObject> MakeNumbersTest();
 std::unique_ptr<QObject> MakePointFileTest();
+#ifndef Q_OS_WIN
 std::unique_ptr<QObject> MakeFileFaultsTest();
 std::unique_ptr<QObject> MakeFolderTest();
+#endif
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     int failures = 0;
-    for (auto make : {MakePointTableTest, MakeNumbersTest, MakePointFileTest, MakeFileFaultsTest, MakeFolderTest}) {
+    // The file fault and folder tests fork, drop privileges, set POSIX limits, preload a
+    // fault library and make names of raw bytes, links and FIFOs: none of that exists on
+    // Windows, which is not given them.
+    for (auto make : {MakePointTableTest, MakeNumbersTest, MakePointFileTest,
+#ifndef Q_OS_WIN
+                      MakeFileFaultsTest, MakeFolderTest,
+#endif
+         }) {
         const std::unique_ptr<QObject> test = make();
         failures += QTest::qExec(test.get(), argc, argv);
     }

@@ -4,8 +4,10 @@
 #include <QtTest/QTest>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <string>
 
 using namespace vantile;
 
@@ -254,7 +256,10 @@ private Q_SLOTS:
         for (int exponent = lowest; exponent <= highest; ++exponent) {
             for (const double mantissa : mantissas) {
                 for (const double sign : {1.0, -1.0}) {
-                    const double value = sign * mantissa * std::pow(10.0, exponent);
+                    // The power from its text, which every C library reads correctly
+                    // rounded (mingw-w64's pow is some hundred ulps off here and there).
+                    const std::string power = "1e" + std::to_string(exponent);
+                    const double value = sign * mantissa * std::strtod(power.c_str(), nullptr);
                     if (!std::isfinite(value) || value == 0)
                         continue;
                     TaggedNumber tagged;

@@ -198,6 +198,9 @@ private Q_SLOTS:
     // The new file takes the old one's place with the old one's permissions.
     void saveKeepsPermissions()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows files have no POSIX permissions to keep");
+#endif
         const QString path = dir().filePath("point.kq");
         QVERIFY(WriteRaw(path, "\"old\",1,1\r\n"));
         const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
@@ -403,8 +406,8 @@ private Q_SLOTS:
         QCOMPARE(dir().entryList(QDir::Files | QDir::Hidden), QStringList{"point.kq"});
     }
 
-    // The converters are kept between calls; one that refused a text or bytes must not
-    // carry anything of them into the next call, in either direction.
+    // A call that refused a text or bytes must not carry anything of them into the next
+    // call, in either direction.
     void cp932AfterARefusal_data()
     {
         QTest::addColumn<QString>("refusedText");

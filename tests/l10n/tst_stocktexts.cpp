@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -217,8 +218,13 @@ private Q_SLOTS:
         const QByteArray said = Stderr([&] { translator = InstallQtJapanese(empty.path()); });
         QVERIFY(!translator);
         QCOMPARE(said.count('\n'), 1);
-        QVERIFY2(said.contains(QByteArray(QFile::encodeName(empty.path()) + "/qtbase_ja.qm")), said.constData());
+        const QString file = QDir::toNativeSeparators(QDir(empty.path()).filePath(QStringLiteral("qtbase_ja.qm")));
+        QVERIFY2(said.contains(file.toUtf8()), said.constData());
+#ifdef Q_OS_WIN
+        QVERIFY2(said.contains("which belongs in the program's folder"), said.constData());
+#else
         QVERIFY2(said.contains("qt6-translations-l10n"), said.constData());
+#endif
         // The translations loaded before stay in force.
         QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo").contains(u"&Undo"), false);
     }

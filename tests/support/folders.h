@@ -5,6 +5,21 @@
 #include <QByteArray>
 #include <QString>
 
+#ifdef Q_OS_WIN
+#include <QDir>
+#include <QFile>
+
+namespace vantile::test {
+
+// Windows names are UTF-16, which QDir names whole.
+inline void RemoveTree(const QByteArray& path)
+{
+    QDir(QFile::decodeName(path)).removeRecursively();
+}
+
+} // namespace vantile::test
+
+#else
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -69,3 +84,4 @@ inline QString ProcRefusal()
 }
 
 } // namespace vantile::test
+#endif

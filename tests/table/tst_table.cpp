@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <tuple>
@@ -1028,8 +1029,10 @@ void TestTable::listReadAtCreationAndAtSave()
     QVERIFY(QDir().mkdir("sub"));
     // Only regular files of this folder whose names end in .kq exactly.
     QVERIFY(WriteAll("A.KQ", ""));
+#ifndef Q_OS_WIN // Windows has no FIFOs, and QFile::link makes a shell shortcut there
     QVERIFY(QFile::link("a.kq", "link.kq"));
     QVERIFY(::mkfifo("pipe.kq", 0600) == 0);
+#endif
     QVERIFY(QDir().mkdir("sub.kq"));
     PointTable table;
     QVERIFY(Open(table));
@@ -1081,6 +1084,11 @@ void TestTable::refusedSaveChangesNothing()
     QFETCH(QString, badName);
     QFETCH(QString, blocker);
     QFETCH(QString, reason);
+#ifdef Q_OS_WIN
+    // Windows has no FIFOs, and QFile::link makes a shell shortcut there, not a link.
+    if (blocker == u"link" || blocker == u"dangling link" || blocker == u"FIFO")
+        QSKIP("no FIFOs or POSIX links on Windows");
+#endif
 
     const QByteArray old("\"old\",1,1\r\n");
     QVERIFY(WriteAll("point.kq", old));
@@ -1095,8 +1103,10 @@ void TestTable::refusedSaveChangesNothing()
         QVERIFY(QFile::link(target, "blocked.kq"));
     else if (blocker == u"dangling link")
         QVERIFY(QFile::link(elsewhere.filePath("new.kq"), "blocked.kq"));
+#ifndef Q_OS_WIN
     else if (blocker == u"FIFO")
         QCOMPARE(mkfifo("blocked.kq", 0644), 0);
+#endif
     PointTable table;
     QVERIFY(table.SetRow(0, PointRow{QStringLiteral("A"), 1.0, 2.0f}));
     if (!badName.isNull())
@@ -1303,6 +1313,14 @@ void TestTable::failedLoadChangesNothing()
     QFETCH(QString, fileName);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, swap);
+#ifdef Q_OS_WIN
+    // Windows has no FIFOs, QFile::link makes a shell shortcut there, not a link, and a
+    // Windows file name holds no control characters.
+    if (!swap.isEmpty())
+        QSKIP("no FIFOs or POSIX links on Windows");
+    if (std::any_of(fileName.begin(), fileName.end(), [](QChar c) { return c.unicode() < 0x20; }))
+        QSKIP("no control characters in Windows file names");
+#endif
 
     QVERIFY(WriteAll(fileName, bytes));
     QTemporaryDir elsewhere;
@@ -1318,9 +1336,12 @@ void TestTable::failedLoadChangesNothing()
     QTest::mouseClick(m_form->Command2(), Qt::LeftButton);
     if (bytes.isNull() || !swap.isEmpty())
         QVERIFY(QFile::remove(fileName));
+#ifndef Q_OS_WIN
     if (swap == u"FIFO")
         QCOMPARE(mkfifo(QFile::encodeName(fileName).constData(), 0644), 0);
-    else if (swap == u"link")
+    else
+#endif
+    if (swap == u"link")
         QVERIFY(QFile::link(target, fileName));
     // The reader is the one place that refuses a file, too many records included.
     const QString refusal = LoadPointFile(Folder::Current().NameFor(fileName), Folder::Current()).error;
@@ -1399,10 +1420,14 @@ void TestTable::saveWhereTheFolderTakesNoFile_data()
         QStringLiteral("「point.kq」を保存できませんでした。このフォルダーは削除されています。何も書き込んでいません。");
     QTest::newRow("folder deleted before the window opens") << "deleted before" << deleted;
     QTest::newRow("folder deleted while the window is open") << "deleted while open" << deleted;
+#ifdef Q_OS_WIN
+    QTest::newRow("/proc") << "/proc" << QString();
+#else
     QTest::newRow("/proc") << "/proc"
                            << QStringLiteral("「point.kq」を保存できませんでした。このフォルダーに書き込めません (%1)。"
                                              "ファイルは作られていません。")
                                   .arg(test::ProcRefusal());
+#endif
 }
 
 // The message says in words what happened and that nothing was written, and names no
@@ -1411,6 +1436,10 @@ void TestTable::saveWhereTheFolderTakesNoFile()
 {
     QFETCH(QString, where);
     QFETCH(QString, message);
+#ifdef Q_OS_WIN
+    // Windows deletes no folder that a program has as its current folder, and has no /proc.
+    QSKIP("no deleting a current folder, and no /proc, on Windows");
+#endif
     const QString folder = m_dir->filePath(QStringLiteral("work"));
     QVERIFY(QDir().mkdir(folder));
     QVERIFY(QDir::setCurrent(where.startsWith(u"deleted") ? folder : where));
@@ -1437,6 +1466,9 @@ void TestTable::saveWhereTheFolderTakesNoFile()
 // encoding reads is left out, and the list says so without an entry of its own.
 void TestTable::codePage932Names()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows names are UTF-16, never bytes of code page 932");
+#else
     const QByteArray ten = "\x93\x5F.kq"; // 点.kq
     const auto make = [](const QByteArray& name, const QByteArray& bytes) {
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -1480,6 +1512,7 @@ void TestTable::codePage932Names()
     // No second file under the UTF-8 name.
     QVERIFY(!QFile::exists(QStringLiteral("点.kq")));
     QCOMPARE(list->FileNames(), (QStringList{"a.kq", QStringLiteral("点.kq")}));
+#endif
 }
 
 // The longest name a text box holds loads into its cell and commits back whole.

@@ -37,11 +37,13 @@
 #include <cstring>
 #include <limits>
 
+#ifndef Q_OS_WIN
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 using namespace vantile;
 using vantile::test::Activate;
@@ -1071,48 +1073,60 @@ void TestUi::fileListRegularFilesOnly()
 {
     QFETCH(QString, kind);
     QFETCH(QString, name);
+#ifdef Q_OS_WIN
+    // Windows has no FIFOs, Unix sockets or device nodes in a folder, and QFile::link makes
+    // a shell shortcut there, not a link.
+    if (kind != "file" && kind != "folder")
+        QSKIP("no FIFOs, sockets, device nodes or POSIX links on Windows");
+#endif
     QTemporaryDir dir;
     QTemporaryDir elsewhere;
     QVERIFY(dir.isValid() && elsewhere.isValid());
     const auto touch = [](const QString& path) { return QFile(path).open(QIODevice::WriteOnly); };
     QVERIFY(touch(dir.filePath(QStringLiteral("point.kq"))));
     QVERIFY(touch(elsewhere.filePath(QStringLiteral("target.kq"))));
-    QVERIFY(::mkfifo(QFile::encodeName(elsewhere.filePath(QStringLiteral("fifo"))), 0600) == 0);
-
-    const QByteArray path = QFile::encodeName(dir.filePath(name));
-    const auto link = [&](const QString& target) {
-        return ::symlink(QFile::encodeName(target).constData(), path.constData()) == 0;
-    };
     if (kind == "file")
         QVERIFY(touch(dir.filePath(name)));
-    else if (kind == "link to file")
-        QVERIFY(link(elsewhere.filePath(QStringLiteral("target.kq"))));
-    else if (kind == "link to point.kq")
-        QVERIFY(link(QStringLiteral("point.kq")));
-    else if (kind == "dangling link")
-        QVERIFY(link(elsewhere.filePath(QStringLiteral("missing.kq"))));
-    else if (kind == "link to fifo")
-        QVERIFY(link(elsewhere.filePath(QStringLiteral("fifo"))));
-    else if (kind == "link to folder")
-        QVERIFY(link(elsewhere.path()));
-    else if (kind == "fifo")
-        QVERIFY(::mkfifo(path.constData(), 0600) == 0);
     else if (kind == "folder")
         QVERIFY(QDir(dir.path()).mkdir(name));
-    else if (kind == "socket") {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        QVERIFY(fd >= 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        QVERIFY(std::size_t(path.size()) < sizeof(address.sun_path));
-        std::memcpy(address.sun_path, path.constData(), path.size());
-        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-        ::close(fd);
-        QVERIFY(bound);
-    } else if (kind == "device") {
-        if (::mknod(path.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
-            QSKIP("making a device node needs privileges this run does not have");
-    } else {
+#ifndef Q_OS_WIN
+    else if (kind.contains("link") || kind == "fifo" || kind == "socket" || kind == "device") {
+        QVERIFY(::mkfifo(QFile::encodeName(elsewhere.filePath(QStringLiteral("fifo"))), 0600) == 0);
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const auto link = [&](const QString& target) {
+            return ::symlink(QFile::encodeName(target).constData(), path.constData()) == 0;
+        };
+        if (kind == "link to file")
+            QVERIFY(link(elsewhere.filePath(QStringLiteral("target.kq"))));
+        else if (kind == "link to point.kq")
+            QVERIFY(link(QStringLiteral("point.kq")));
+        else if (kind == "dangling link")
+            QVERIFY(link(elsewhere.filePath(QStringLiteral("missing.kq"))));
+        else if (kind == "link to fifo")
+            QVERIFY(link(elsewhere.filePath(QStringLiteral("fifo"))));
+        else if (kind == "link to folder")
+            QVERIFY(link(elsewhere.path()));
+        else if (kind == "fifo")
+            QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+        else if (kind == "socket") {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            QVERIFY(fd >= 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            QVERIFY(std::size_t(path.size()) < sizeof(address.sun_path));
+            std::memcpy(address.sun_path, path.constData(), path.size());
+            const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+            ::close(fd);
+            QVERIFY(bound);
+        } else if (kind == "device") {
+            if (::mknod(path.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+                QSKIP("making a device node needs privileges this run does not have");
+        } else {
+            QFAIL("unknown link kind");
+        }
+    }
+#endif
+    else {
         QFAIL("unknown kind");
     }
     QVERIFY(QFileInfo(dir.filePath(name)).exists() || kind == "dangling link");
@@ -1218,7 +1232,9 @@ void TestUi::fontsAndIcon()
     const QString family = QString::fromUtf16(JapaneseFamily);
     QCOMPARE(QApplication::font().family(), family);
     QCOMPARE(QApplication::font().pointSizeF(), 9.0);
-    QCOMPARE(QFont::substitute(family).toLower(), QStringLiteral("ipapgothic"));
+    // Windows tries the same font under its English name and the Japanese faces it ships
+    // first; IPAPGothic is the substitute everywhere.
+    QVERIFY(QFont::substitutes(family).contains(QStringLiteral("IPAPGothic"), Qt::CaseInsensitive));
     const QFont font = JapaneseFont(9.75, true);
     QCOMPARE(font.pointSizeF(), 9.75);
     QVERIFY(font.bold());

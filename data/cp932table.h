@@ -1,6 +1,7 @@
 #pragma once
 
-// Code page 932 as ICU's "windows-31j" converter maps it, written by tools/cp932-table
+// Code page 932 as ICU's "windows-31j" converter maps it, but for the three controls
+// that ICU swaps (see tools/cp932-table/icucp932.cpp). Written by tools/cp932-table
 // (make cp932-table). Do not edit: regenerate it.
 
 #include <cstddef>

@@ -92,6 +92,9 @@ private Q_SLOTS:
         QTest::newRow("half-width katakana and tilde")
             << std::vector<PointRow>{{U("ｱｲｳ～"), std::nullopt, 0.0f}}
             << QByteArray("\"\xB1\xB2\xB3\x81\x60\",,0\r\n");
+        QTest::newRow("controls are their own bytes")
+            << std::vector<PointRow>{{QStringLiteral("\x1A\x1C\x7F"), std::nullopt, 0.0f}}
+            << QByteArray("\"\x1A\x1C\x7F\",,0\r\n");
     }
 
     void serialize()
@@ -235,6 +238,8 @@ private Q_SLOTS:
         QTest::newRow("number forms")
             << QByteArray("\"a\",.5,+1\r\n\"b\",1.5E+20,2E-05\r\n\"c\",-7.,1d2\r\n")
             << std::vector<PointRow>{{"a", 0.5, 1.0f}, {"b", 1.5e20, 2e-05f}, {"c", -7.0, 100.0f}};
+        QTest::newRow("controls read as themselves")
+            << QByteArray("\"\x1A\x1C\x7F\",1,2\r\n") << std::vector<PointRow>{{QStringLiteral("\x1A\x1C\x7F"), 1.0, 2.0f}};
         QTest::newRow("quoted name with comma and blanks")
             << QByteArray("\" a,b \",1,2\r\n") << std::vector<PointRow>{{" a,b ", 1.0, 2.0f}};
         QTest::newRow("y rounded to single")

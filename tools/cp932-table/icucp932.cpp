@@ -26,6 +26,29 @@ char16_t Cp932Form(char16_t c)
     }
 }
 
+// ICU's table, from IBM's code pages, swaps three controls: byte 1A reads as U+001C, 1C as
+// U+007F and 7F as U+001A. Code page 932 maps every ASCII byte to itself, as Windows
+// writes these files; the reference puts them back.
+char16_t FromIcu(char16_t c)
+{
+    switch (c) {
+    case 0x001C: return 0x001A;
+    case 0x007F: return 0x001C;
+    case 0x001A: return 0x007F;
+    default: return c;
+    }
+}
+
+char16_t ToIcu(char16_t c)
+{
+    switch (c) {
+    case 0x001A: return 0x001C;
+    case 0x001C: return 0x007F;
+    case 0x007F: return 0x001A;
+    default: return c;
+    }
+}
+
 // One converter of each kind, reused as the program reused them, and built afresh after an
 // error (in place: a moved converter reports its errors to the object it was moved from).
 // Single-threaded, as the tools and tests that use it are.
@@ -57,6 +80,8 @@ std::optional<QString> Decode(QByteArrayView bytes)
         decoderSlot.reset();
         return std::nullopt;
     }
+    for (QChar& c : text)
+        c = QChar(FromIcu(c.unicode()));
     return text;
 }
 
@@ -65,7 +90,10 @@ std::optional<QByteArray> EncodeFaithful(QStringView text)
     QStringEncoder& encoder = Reused(encoderSlot);
     if (!encoder.isValid())
         return std::nullopt;
-    QByteArray bytes = encoder.encode(text);
+    QString icuText = text.toString();
+    for (QChar& c : icuText)
+        c = QChar(ToIcu(c.unicode()));
+    QByteArray bytes = encoder.encode(icuText);
     if (encoder.hasError()) {
         encoderSlot.reset();
         return std::nullopt;

@@ -155,7 +155,8 @@ int main(int argc, char** argv)
 
     QString out;
     out += QStringLiteral(
-        "// Code page 932 as ICU's \"windows-31j\" converter maps it, written by tools/cp932-table\n"
+        "// Code page 932 as ICU's \"windows-31j\" converter maps it, but for the three controls\n"
+        "// that ICU swaps (see tools/cp932-table/icucp932.cpp). Written by tools/cp932-table\n"
         "// (make cp932-table). Do not edit: regenerate it.\n\n"
         "#include \"cp932table.h\"\n\n"
         "namespace vantile::cp932 {\n\n");
@@ -170,7 +171,8 @@ int main(int argc, char** argv)
 
     QString header = QStringLiteral(
         "#pragma once\n\n"
-        "// Code page 932 as ICU's \"windows-31j\" converter maps it, written by tools/cp932-table\n"
+        "// Code page 932 as ICU's \"windows-31j\" converter maps it, but for the three controls\n"
+        "// that ICU swaps (see tools/cp932-table/icucp932.cpp). Written by tools/cp932-table\n"
         "// (make cp932-table). Do not edit: regenerate it.\n\n"
         "#include <cstddef>\n#include <cstdint>\n\n"
         "namespace vantile::cp932 {\n\n"

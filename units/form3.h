@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/accessible.h"
+#include "ui/dialogwindow.h"
 
 #include <QPointer>
 

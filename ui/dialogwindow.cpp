@@ -1,12 +1,7 @@
 #include "dialogwindow.h"
 
-#include "accessible.h"
-
 namespace vantile {
 
-DialogWindow::DialogWindow(QWidget* parent) : QWidget(parent, Qt::Window)
-{
-    InstallAccessibleFactory();
-}
+DialogWindow::DialogWindow(QWidget* parent) : QWidget(parent, Qt::Window) {}
 
 } // namespace vantile

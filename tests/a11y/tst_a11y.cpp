@@ -5,6 +5,7 @@
 #include "data/pointtable.h"
 #include "graph/form1.h"
 #include "table/form2.h"
+#include "ui/accessible.h"
 #include "ui/filelistbox.h"
 #include "ui/label.h"
 #include "ui/optionbutton.h"
@@ -113,6 +114,7 @@ using Fixture = test::WindowFixture;
 class TestA11y : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void names_data();
     void names();
     void everyControlNamed_data();
@@ -130,6 +132,12 @@ private Q_SLOTS:
     void namesFollowCaptions();
     void sweepFindsNamelessControls();
 };
+
+void TestA11y::initTestCase()
+{
+    // As the program does at start-up, before the first window.
+    InstallAccessibleFactory();
+}
 
 void TestA11y::names_data()
 {

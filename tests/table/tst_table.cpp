@@ -6,6 +6,7 @@
 #include "data/pointtable.h"
 #include "table/cellrules.h"
 #include "table/form2.h"
+#include "ui/accessible.h"
 #include "ui/controls.h"
 #include "ui/filelistbox.h"
 #include "ui/focustracker.h"
@@ -142,6 +143,7 @@ class TestTable : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -202,6 +204,12 @@ private:
     QString m_oldCurrent;
     QPointer<Form2> m_form;
 };
+
+void TestTable::initTestCase()
+{
+    // As the program does at start-up, before the first window.
+    InstallAccessibleFactory();
+}
 
 void TestTable::init()
 {

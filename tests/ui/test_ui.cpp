@@ -1,4 +1,5 @@
 #include "tests/support/widgettest.h"
+#include "ui/accessible.h"
 #include "ui/controls.h"
 #include "ui/filelistbox.h"
 #include "ui/focustracker.h"
@@ -166,6 +167,7 @@ void TestUi::textBoxKeepsLongText()
 void TestUi::initTestCase()
 {
     InstallFonts();
+    InstallAccessibleFactory();
     // Every expectation below assumes 96 logical DPI, which offscreen reports at any scale.
     QCOMPARE(TwipsPerPixel(), 15.0);
 }

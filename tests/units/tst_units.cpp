@@ -1,4 +1,5 @@
 #include "tests/support/widgettest.h"
+#include "ui/accessible.h"
 #include "ui/controls.h"
 #include "ui/label.h"
 #include "ui/textbox.h"
@@ -102,6 +103,7 @@ private:
 void TestUnits::initTestCase()
 {
     InstallFonts();
+    InstallAccessibleFactory();
 }
 
 void TestUnits::init()

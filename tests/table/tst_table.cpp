@@ -1,4 +1,4 @@
-#include "boxanswerer.h"
+#include "tests/support/boxanswerer.h"
 #include "tests/support/folders.h"
 
 #include "data/numbertext.h"

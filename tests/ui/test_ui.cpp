@@ -1,3 +1,4 @@
+#include "tests/support/boxanswerer.h"
 #include "tests/support/widgettest.h"
 #include "ui/accessible.h"
 #include "ui/controls.h"
@@ -5,7 +6,6 @@
 #include "ui/focustracker.h"
 #include "ui/label.h"
 #include "ui/msgbox.h"
-#include "ui/msgboxanswerer.h"
 #include "ui/optionbutton.h"
 #include "ui/paper.h"
 #include "ui/staticline.h"
@@ -138,7 +138,6 @@ private Q_SLOTS:
     void fileListRegularFilesOnly();
     void fileListDoubleClick();
 
-    void msgBoxHook();
     void msgBoxReal_data();
     void msgBoxReal();
 
@@ -1169,39 +1168,37 @@ void TestUi::fileListDoubleClick()
     QCOMPARE(list.SelectedIndex(), 0);
 }
 
-void TestUi::msgBoxHook()
-{
-    QStringList calls;
-    SetMsgBoxHook([&](const QString& prompt, int style, const QString& title) {
-        calls.append(QStringLiteral("%1|%2|%3").arg(prompt).arg(style).arg(title));
-        return MsgBoxCancel;
-    });
-    const int answer = MsgBox(nullptr, QStringLiteral("ファイルpoint.kqを読み出します"),
-                              MsgBoxQuestionOkCancel, QStringLiteral("ファイルの読み出し"));
-    SetMsgBoxHook(nullptr);
-    QCOMPARE(answer, MsgBoxCancel);
-    QCOMPARE(calls, QStringList{"ファイルpoint.kqを読み出します|33|ファイルの読み出し"});
-}
-
 void TestUi::msgBoxReal_data()
 {
     QTest::addColumn<int>("style");
-    QTest::addColumn<int>("press"); // 0 closes the box
+    QTest::addColumn<int>("press"); // QMessageBox::NoButton closes the box
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("icon");
     QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<QString>("title");
     const QStringList ok{"OK"};
     const QStringList okCancel{"OK", "キャンセル"};
-    QTest::newRow("exclamation, OK") << 48 << MsgBoxOk << MsgBoxOk
-                                     << int(QMessageBox::Warning) << ok;
-    QTest::newRow("exclamation, closed") << 48 << 0 << MsgBoxOk
-                                         << int(QMessageBox::Warning) << ok;
-    QTest::newRow("question, OK") << 33 << MsgBoxOk << MsgBoxOk
-                                  << int(QMessageBox::Question) << okCancel;
-    QTest::newRow("question, Cancel") << 33 << MsgBoxCancel << MsgBoxCancel
-                                      << int(QMessageBox::Question) << okCancel;
-    QTest::newRow("question, closed") << 33 << 0 << MsgBoxCancel
-                                      << int(QMessageBox::Question) << okCancel;
+    const int pressOk = QMessageBox::Ok;
+    const int pressCancel = QMessageBox::Cancel;
+    const int close = QMessageBox::NoButton;
+    // Markup in a prompt (a typed file name) is shown as it is.
+    const QString saved = QStringLiteral("ファイル名「<b>点</b>」で、保存しました");
+    const QString savedTitle = QStringLiteral("保存完了！");
+    QTest::newRow("exclamation, OK") << 48 << pressOk << MsgBoxOk
+                                     << int(QMessageBox::Warning) << ok << saved << savedTitle;
+    QTest::newRow("exclamation, closed") << 48 << close << MsgBoxOk
+                                         << int(QMessageBox::Warning) << ok << saved << savedTitle;
+    QTest::newRow("question, OK") << 33 << pressOk << MsgBoxOk
+                                  << int(QMessageBox::Question) << okCancel << saved << savedTitle;
+    QTest::newRow("question, Cancel") << 33 << pressCancel << MsgBoxCancel
+                                      << int(QMessageBox::Question) << okCancel << saved << savedTitle;
+    QTest::newRow("question, closed") << 33 << close << MsgBoxCancel
+                                      << int(QMessageBox::Question) << okCancel << saved << savedTitle;
+    // The load's own question, as the table window asks it.
+    QTest::newRow("the load's question, Cancel")
+        << 33 << pressCancel << MsgBoxCancel << int(QMessageBox::Question) << okCancel
+        << QStringLiteral("ファイルpoint.kqを読み出します") << QStringLiteral("ファイルの読み出し");
 }
 
 void TestUi::msgBoxReal()
@@ -1211,21 +1208,22 @@ void TestUi::msgBoxReal()
     QFETCH(int, answer);
     QFETCH(int, icon);
     QFETCH(QStringList, buttons);
+    QFETCH(QString, prompt);
+    QFETCH(QString, title);
 
     QWidget window;
     window.resize(200, 100);
     auto* child = new QWidget(&window);
     QVERIFY(Activate(&window));
-    // Markup in a prompt (a typed file name) is shown as it is.
-    const QString prompt = QStringLiteral("ファイル名「<b>点</b>」で、保存しました");
-    MsgBoxAnswerer answerer(press);
-    const int result = MsgBox(child, prompt, style, QStringLiteral("保存完了！"));
-    QVERIFY(answerer.Answered());
+    test::BoxAnswerer answerer{QMessageBox::StandardButton(press)};
+    const int result = MsgBox(child, prompt, style, title);
+    QCOMPARE(answerer.Boxes().size(), 1);
     QCOMPARE(result, answer);
-    QCOMPARE(answerer.Prompt(), prompt);
-    QCOMPARE(answerer.Title(), QStringLiteral("保存完了！"));
-    QCOMPARE(int(answerer.Icon()), icon);
-    QCOMPARE(answerer.Buttons(), buttons);
+    const test::SeenBox& box = answerer.Boxes().first();
+    QCOMPARE(box.text, prompt);
+    QCOMPARE(box.title, title);
+    QCOMPARE(int(box.icon), icon);
+    QCOMPARE(box.captions, buttons);
     QTRY_VERIFY(window.isActiveWindow());
 }
 

@@ -1,6 +1,7 @@
 #include "form3.h"
 
 #include "ui/controls.h"
+#include "ui/keycodes.h"
 #include "ui/label.h"
 #include "ui/textbox.h"
 #include "ui/twips.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr double ClientWidth = 2505;
 constexpr double ClientHeight = 4080;
-constexpr int EnterKey = 13;
 
 /// Writes a unit name into a caption of the main window, if that window still exists.
 void CopyInto(Label* caption, const QString& text)
@@ -53,13 +53,13 @@ void Form3::Command2_Click()
 
 void Form3::Text1_KeyPress(int key)
 {
-    if (key == EnterKey)
+    if (key == CharCodeEnter)
         m_text2->setFocus(Qt::OtherFocusReason);
 }
 
 void Form3::Text2_KeyPress(int key)
 {
-    if (key == EnterKey)
+    if (key == CharCodeEnter)
         Command1_Click();
 }
 

@@ -112,14 +112,9 @@ std::optional<CellRef> Form2::CellOf(const QWidget* widget) const
 
 void Form2::LoadFill(int firstRow)
 {
-    for (int r = 0; r < VisibleRows; ++r) {
-        const std::optional<PointRow> row = m_table.Row(firstRow + r);
-        if (!row)
-            continue;
-        m_pname[r]->SetText(row->name);
-        m_xbar[r]->SetText(ReparsedText(Tagged(row->x)));
-        m_ybar[r]->SetText(ReparsedText(row->y));
-    }
+    // Each number once more through the cells' reading rule: an x never set shows "0",
+    // and a y is shown in double-precision digits.
+    Fill(firstRow, ReparsedText);
 }
 
 void Form2::changeEvent(QEvent* event)
@@ -394,13 +389,20 @@ void Form2::SetTabOrder()
 
 void Form2::ScrollFill(int firstRow)
 {
+    // Each number's own text: an x never set shows empty, and a y in single precision,
+    // in exponent form where that is its text.
+    Fill(firstRow, NumberText);
+}
+
+void Form2::Fill(int firstRow, QString (*numberText)(const TaggedNumber&))
+{
     for (int r = 0; r < VisibleRows; ++r) {
         const std::optional<PointRow> row = m_table.Row(firstRow + r);
         if (!row)
             continue;
         m_pname[r]->SetText(row->name);
-        m_xbar[r]->SetText(NumberText(Tagged(row->x)));
-        m_ybar[r]->SetText(NumberText(row->y));
+        m_xbar[r]->SetText(numberText(Tagged(row->x)));
+        m_ybar[r]->SetText(numberText(row->y));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "cellrules.h"
 
+#include "data/numbertext.h"
+
 #include <QMainWindow>
 
 #include <array>
@@ -79,6 +81,8 @@ private:
     void BuildMenu();
     void SetTabOrder();
     void ScrollFill(int firstRow);
+    /// The two fills differ only in how the number cells are written: numberText.
+    void Fill(int firstRow, QString (*numberText)(const TaggedNumber&));
     /// Names the cells after the table rows they show, so a screen reader says which row.
     void NameCells(int firstRow);
     void ClearCells();

@@ -10,11 +10,11 @@
 #include "ui/paper.h"
 #include "ui/textbox.h"
 #include "ui/twips.h"
+#include "ui/windowevents.h"
 #include "units/form3.h"
 
 #include <QAction>
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -130,12 +130,7 @@ QWidget* Form1::UnitNamesDialog() const
 
 void Form1::closeEvent(QCloseEvent* event)
 {
-    bool cancel = false;
-    Form_Unload(cancel);
-    if (cancel)
-        event->ignore();
-    else
-        event->accept();
+    RunUnload(event, [this](bool& cancel) { Form_Unload(cancel); });
 }
 
 void Form1::Form_Load()

@@ -11,9 +11,9 @@
 #include "ui/staticline.h"
 #include "ui/textbox.h"
 #include "ui/twips.h"
+#include "ui/windowevents.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -128,12 +128,7 @@ void Form2::changeEvent(QEvent* event)
 
 void Form2::closeEvent(QCloseEvent* event)
 {
-    bool cancel = false;
-    Form_Unload(cancel);
-    if (cancel)
-        event->ignore();
-    else
-        event->accept();
+    RunUnload(event, [this](bool& cancel) { Form_Unload(cancel); });
 }
 
 void Form2::Form_Load()

@@ -4,6 +4,7 @@
 #include "optionbutton.h"
 #include "textbox.h"
 #include "twips.h"
+#include "windowevents.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -187,6 +188,7 @@ void SetFixedClientSize(QWidget* window, double widthTwips, double heightTwips)
                                    Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                    Qt::WindowCloseButtonHint;
+    RefuseMaximise(window);
     if (window->windowFlags() != wanted) {
         // Changing the flags hides a shown window; show it again as it was.
         const bool shown = window->isVisible();

@@ -64,7 +64,8 @@ QScrollBar* MakeVScrollBar(QWidget* parent, double left, double top, double widt
                            double height, int minimum, int maximum, int smallChange,
                            int largeChange);
 
-/// Fixed client size in twips for a top-level window (no maximise, no resize).
+/// Fixed client size in twips for a top-level window (no maximise, no resize; the
+/// maximised state is refused too, where a title bar offers it all the same).
 /// The window may carry a menu bar above the client area; it is not counted.
 void SetFixedClientSize(QWidget* window, double widthTwips, double heightTwips);
 /// Moves a top-level window's frame to a screen position in twips.

@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 #include <cstring>
@@ -143,6 +144,8 @@ private Q_SLOTS:
 
     void fontsAndIcon();
     void fixedClientSize();
+    void fixedSizeRefusesMaximise_data();
+    void fixedSizeRefusesMaximise();
     void factories();
     void staticLine();
 };
@@ -1283,6 +1286,55 @@ void TestUi::fixedClientSize()
     SetFixedClientSize(&plain, 1500, 750);
     QCOMPARE(plain.size(), QSize(100, 50));
     QCOMPARE(plain.minimumSize(), plain.maximumSize());
+}
+
+void TestUi::fixedSizeRefusesMaximise_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("mainWindow");
+    QTest::addColumn<bool>("minimised"); // what is left of the state asked for
+    QTest::newRow("the widget maximised") << "widget maximised" << true << false;
+    QTest::newRow("shown maximised") << "show maximised" << true << false;
+    // As a title bar button asks the window system, and the state comes back from it.
+    QTest::newRow("the window system maximises") << "window maximised" << true << false;
+    QTest::newRow("a plain window, maximised") << "widget maximised" << false << false;
+    QTest::newRow("maximised and minimised") << "widget both" << true << true;
+    QTest::newRow("minimised alone") << "widget minimised" << true << true;
+}
+
+void TestUi::fixedSizeRefusesMaximise()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, mainWindow);
+    QFETCH(bool, minimised);
+
+    QMainWindow main;
+    main.menuBar()->addMenu(QStringLiteral("ファイル"));
+    main.setCentralWidget(new QWidget);
+    QWidget plain;
+    QWidget& window = mainWindow ? static_cast<QWidget&>(main) : plain;
+    SetFixedClientSize(&window, 3960, 2430);
+    SetFixedClientSize(&window, 3960, 5400); // set up twice, as the table window's expansion does
+    QVERIFY(Activate(&window));
+    const QSize size = window.size();
+
+    if (how == u"widget maximised")
+        window.setWindowState(Qt::WindowMaximized);
+    else if (how == u"show maximised")
+        window.showMaximized();
+    else if (how == u"window maximised")
+        window.windowHandle()->setWindowStates(Qt::WindowMaximized);
+    else if (how == u"widget both")
+        window.setWindowState(Qt::WindowMaximized | Qt::WindowMinimized);
+    else if (how == u"widget minimised")
+        window.setWindowState(Qt::WindowMinimized);
+
+    const Qt::WindowStates left = minimised ? Qt::WindowMinimized : Qt::WindowNoState;
+    // The window system's state is the last to change back.
+    QTRY_COMPARE(window.windowHandle()->windowStates(), left);
+    QCOMPARE(window.windowState() & ~Qt::WindowActive, left);
+    QCOMPARE(window.size(), size);
+    QCOMPARE(window.isMaximized(), false);
 }
 
 void TestUi::factories()

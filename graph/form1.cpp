@@ -346,21 +346,17 @@ void Form1::BuildPerTickRow(QWidget* client)
     m_label5 = MakeNamedLabel(client, QStringLiteral("Label5"), QStringLiteral("たて"), 360, 6720, 375,
                          255, CaptionWhite);
     m_text2 = MakePerTickBox(client, QStringLiteral("Text2"), QStringLiteral("たて 一目盛り"), 840);
-    m_label2 = MakeNamedLabel(client, QStringLiteral("Label2"), QStringLiteral("ｃｍ"), 1920, 6720,
-                         1575, 255, CaptionWhite);
+    // The unit names are typed by the user and keep their boxes' size: a long one wraps
+    // from the top rather than being cut mid-character at the right edge.
+    m_label2 = MakeWrappedLabel(client, QStringLiteral("ｃｍ"), 1920, 6720, 1575, 255, CaptionWhite);
+    m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setFont(JapaneseFont(9.75, true));
     m_label6 = MakeNamedLabel(client, QStringLiteral("Label6"), QStringLiteral("よこ"), 3720, 6720, 375,
                          255, CaptionWhite);
     m_text1 = MakePerTickBox(client, QStringLiteral("Text1"), QStringLiteral("よこ 一目盛り"), 4200);
-    m_label4 = MakeNamedLabel(client, QStringLiteral("Label4"), QStringLiteral("ｃｍ"), 5280, 6720,
-                         1575, 255, CaptionWhite);
+    m_label4 = MakeWrappedLabel(client, QStringLiteral("ｃｍ"), 5280, 6720, 1575, 255, CaptionWhite);
+    m_label4->setObjectName(QStringLiteral("Label4"));
     m_label4->setFont(JapaneseFont(9.75, true));
-    // The unit names are typed by the user and keep their boxes' size: a long one wraps
-    // from the top rather than being cut mid-character at the right edge.
-    for (Label* unit : {m_label2, m_label4}) {
-        unit->setWordWrap(true);
-        unit->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    }
     m_label5->setBuddy(m_text2);
     m_label6->setBuddy(m_text1);
 

@@ -313,16 +313,14 @@ void Form2::BuildSaveLoadArea(QWidget* client)
     m_line1 = new StaticLine(client, QPointF(120, 2520), QPointF(3840, 2520), 2);
     m_line1->setObjectName(QStringLiteral("Line1"));
 
-    m_label20 = MakeLabel(client,
-                          QStringLiteral("点の座標データを保存する時、名前を入れて、\u3000\u3000"
-                                         "「保存する」ボタンを押してください。"
-                                         "\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000"
-                                         "また、読み出す時は、「読み出す」ボタンを押し、"
-                                         "右のリストから選択してください"),
-                          120, 2640, 3735, 855, HeadingGrey);
+    m_label20 = MakeWrappedLabel(client,
+                                 QStringLiteral("点の座標データを保存する時、名前を入れて、\u3000\u3000"
+                                                "「保存する」ボタンを押してください。"
+                                                "\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000"
+                                                "また、読み出す時は、「読み出す」ボタンを押し、"
+                                                "右のリストから選択してください"),
+                                 120, 2640, 3735, 855, HeadingGrey);
     m_label20->setObjectName(QStringLiteral("Label20"));
-    m_label20->setWordWrap(true);
-    m_label20->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     m_label19 = MakeLabel(client, QStringLiteral("保存するデータの名前"), 120, 3600, 1815, 255,
                           HeadingGrey);

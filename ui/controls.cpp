@@ -126,6 +126,15 @@ Label* MakeLabel(QWidget* parent, const QString& caption, double left, double to
     return label;
 }
 
+Label* MakeWrappedLabel(QWidget* parent, const QString& caption, double left, double top,
+                        double width, double height, const QColor& back)
+{
+    Label* label = MakeLabel(parent, caption, left, top, width, height, back);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
 TextBox* MakeTextBox(QWidget* parent, double left, double top, double width, double height,
                      const QString& accessibleName, int index)
 {

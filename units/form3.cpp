@@ -65,14 +65,12 @@ void Form3::Text2_KeyPress(int key)
 
 void Form3::BuildControls()
 {
-    m_label3 = MakeLabel(this,
-                         QStringLiteral("縦軸、横軸の単位の読みを変更します"
-                                        "\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000"
-                                        "下のボックスに読みを入れてＯＫボタンを押してください"),
-                         120, 240, 2175, 855, HeadingGrey);
+    m_label3 = MakeWrappedLabel(this,
+                                QStringLiteral("縦軸、横軸の単位の読みを変更します"
+                                               "\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000"
+                                               "下のボックスに読みを入れてＯＫボタンを押してください"),
+                                120, 240, 2175, 855, HeadingGrey);
     m_label3->setObjectName(QStringLiteral("Label3"));
-    m_label3->setWordWrap(true);
-    m_label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     const QFont headFont = JapaneseFont(12, false);
     m_label1 = MakeLabel(this, QStringLiteral("●縦軸の単位"), 120, 1320, 1455, 255, CaptionWhite);

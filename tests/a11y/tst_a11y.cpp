@@ -14,6 +14,7 @@
 #include "ui/textbox.h"
 #include "units/form3.h"
 
+#include "../support/widgettest.h"
 #include "../support/windowfixture.h"
 
 #include <QAbstractButton>
@@ -386,7 +387,7 @@ void TestA11y::optionChosenOnce()
             QAccessibleActionInterface::toggleAction()));
         iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     }
-    QTest::qWait(20);
+    test::DeliverQueued(); // a second Click still to come would arrive now
 
     QCOMPARE(showRuns.count(), chooseShow ? 1 : 0);
     QCOMPARE(hideRuns.count(), chooseShow ? 0 : 1);

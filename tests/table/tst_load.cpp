@@ -174,15 +174,11 @@ void TestTableLoad::loadWithEnter()
     BoxAnswerer answerer{QMessageBox::StandardButton(answer)};
     QTest::keyClick(m_form->windowHandle(), Qt::Key(key),
                     key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-    if (selected) {
-        QTRY_COMPARE(answerer.Boxes().size(), 1);
-        QCOMPARE(answerer.Boxes().first().text, QStringLiteral("ファイルb.kqを読み出します"));
-    } else {
-        QTest::qWait(50);
-        QVERIFY(answerer.Boxes().isEmpty());
-    }
-    QTest::qWait(20);
+    // The key returns once its handlers have, and a box is modal: every box the key asks
+    // for has been shown and answered by now.
     QCOMPARE(answerer.Boxes().size(), selected ? 1 : 0); // once, not twice
+    if (selected)
+        QCOMPARE(answerer.Boxes().first().text, QStringLiteral("ファイルb.kqを読み出します"));
     QCOMPARE(m_form->Pname(0)->text(), loaded ? QStringLiteral("Y") : QString());
     QCOMPARE(table.Row(0)->name, loaded ? QStringLiteral("Y") : QString());
     QCOMPARE(m_form->Text1()->text(), loaded ? QStringLiteral("b") : QStringLiteral("point"));
@@ -309,8 +305,7 @@ void TestTableLoad::doubleClickOnBlankListSpace()
     const QPoint below(list->viewport()->width() / 2, list->viewport()->height() - 3);
     QVERIFY(!list->itemAt(below));
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, below);
-    QTest::qWait(50);
-    QVERIFY(answerer.Boxes().isEmpty());
+    QVERIFY(answerer.Boxes().isEmpty()); // a box would have been answered before the click returned
     QCOMPARE(Writes(before, table, true), QString());
     QCOMPARE(m_form->Text1()->text(), QStringLiteral("point"));
     QVERIFY(list->isVisible());

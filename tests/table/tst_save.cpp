@@ -210,8 +210,8 @@ void TestTableSave::refusedSaveChangesNothing()
 
     BoxAnswerer answerer;
     QTest::mouseClick(m_form->Command1(), Qt::LeftButton);
-    QTRY_COMPARE(answerer.Boxes().size(), 1);
-    QTest::qWait(50); // a success box would follow at once
+    // The click returns once its handler has, and a box is modal: a success box after the
+    // refusal would have been shown and answered by now.
     QCOMPARE(answerer.Boxes().size(), 1);
     const auto& box = answerer.Boxes().first();
     QVERIFY(box.title != QStringLiteral("保存完了！"));
@@ -273,8 +273,8 @@ void TestTableSave::saveWhereTheFolderTakesNoFile()
 
     BoxAnswerer answerer;
     QTest::mouseClick(m_form->Command1(), Qt::LeftButton);
-    QTRY_COMPARE(answerer.Boxes().size(), 1);
-    QTest::qWait(50); // a success box would follow at once
+    // The click returns once its handler has, and a box is modal: a success box after the
+    // refusal would have been shown and answered by now.
     QCOMPARE(answerer.Boxes().size(), 1);
     QCOMPARE(answerer.Boxes().first().title, QStringLiteral("保存できませんでした"));
     QCOMPARE(answerer.Boxes().first().text, message);

@@ -160,7 +160,7 @@ void TestFocusTracker::focusMoveFromLostFocusHandler()
     QTRY_VERIFY(f.boxes[2]->hasFocus());
     QCOMPARE(f.tracker->Current(), f.boxes[2]);
     QCOMPARE(f.events, (QStringList{"lost 0", "lost 1"}));
-    QTest::qWait(20);
+    test::DeliverQueued(); // a focus event still to come would arrive now
     QVERIFY(f.boxes[2]->hasFocus());
     QCOMPARE(f.events.size(), 2);
 }

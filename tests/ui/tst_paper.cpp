@@ -262,12 +262,15 @@ void TestPaper::paperRequestsWhatChanged()
     QTRY_VERIFY(watcher.painted.contains(drawnAt(QPointF(2400, 1800))));
     QVERIFY(watcher.painted.contains(drawnAt(QPointF(450, 1000))));
 
-    // Drawing what is there already changes no pixel and asks for no repaint.
+    // Drawing what is there already changes no pixel and asks for no repaint. A repaint asked
+    // for afterwards, of one pixel elsewhere, comes with any asked for before: it alone comes.
     watcher.painted = QRegion();
     QVERIFY(paper->Line(QPointF(150, 300), QPointF(2700, 300)));
     QVERIFY(paper->Dot(QPointF(2400, 1800)));
-    QTest::qWait(50);
-    QVERIFY(watcher.painted.isEmpty());
+    const QRect marker(QPoint(5, 140), QSize(1, 1));
+    paper->DrawingArea()->update(marker);
+    QTRY_VERIFY(!watcher.painted.isEmpty());
+    QCOMPARE(watcher.painted, QRegion(marker));
     // After a clear, the same line is drawn and repainted again.
     paper->Clear();
     QTRY_VERIFY(!watcher.painted.isEmpty());

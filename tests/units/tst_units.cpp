@@ -399,7 +399,7 @@ void TestUnits::enterAndEscapeElsewhereDoNothing()
     QTRY_VERIFY(target->hasFocus());
 
     KeyToFocus(key);
-    QTest::qWait(20);
+    test::DeliverQueued(); // what the key left queued, a deferred delete of the dialog too
     QVERIFY(m_form && m_form->isVisible());
     QVERIFY(target->hasFocus());
     QCOMPARE(m_main->vertical->Caption(), Cm);

@@ -1,9 +1,9 @@
 // One test program for the point table window, one test class per topic.
 
+#include "tests/support/testmain.h"
 #include "ui/accessible.h"
 
 #include <QApplication>
-#include <QtTest/QTest>
 
 #include <memory>
 
@@ -19,11 +19,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // As the program does at start-up, before the first window.
     vantile::InstallAccessibleFactory();
-    int failures = 0;
-    for (auto make : {MakeCellRulesTest, MakeTableLayoutTest, MakeTableFillsTest,
-                      MakeTableEditingTest, MakeTableSaveTest, MakeTableLoadTest}) {
-        const std::unique_ptr<QObject> test = make();
-        failures += QTest::qExec(test.get(), argc, argv);
-    }
-    return failures == 0 ? 0 : 1;
+    return vantile::test::RunTests(argc, argv,
+                                   {MakeCellRulesTest, MakeTableLayoutTest, MakeTableFillsTest,
+                                    MakeTableEditingTest, MakeTableSaveTest, MakeTableLoadTest});
 }

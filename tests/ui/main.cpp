@@ -1,11 +1,11 @@
 // One test program for the layer over Qt Widgets, one test class per piece of it.
 
+#include "tests/support/testmain.h"
 #include "ui/accessible.h"
 #include "ui/controls.h"
 #include "ui/twips.h"
 
 #include <QApplication>
-#include <QtTest/QTest>
 
 #include <cstdio>
 #include <memory>
@@ -32,12 +32,8 @@ int main(int argc, char** argv)
                      vantile::TwipsPerPixel());
         return 1;
     }
-    int failures = 0;
-    for (auto make : {MakeTwipsTest, MakePaperTest, MakeLabelTest, MakeFocusTrackerTest,
-                      MakeTextBoxTest, MakeFileListBoxTest, MakeMsgBoxTest, MakeControlsTest,
-                      MakeStaticLineTest}) {
-        const std::unique_ptr<QObject> test = make();
-        failures += QTest::qExec(test.get(), argc, argv);
-    }
-    return failures == 0 ? 0 : 1;
+    return vantile::test::RunTests(argc, argv,
+                                   {MakeTwipsTest, MakePaperTest, MakeLabelTest,
+                                    MakeFocusTrackerTest, MakeTextBoxTest, MakeFileListBoxTest,
+                                    MakeMsgBoxTest, MakeControlsTest, MakeStaticLineTest});
 }

@@ -20,7 +20,8 @@ using MakeTest = std::function<std::unique_ptr<QObject>()>;
 
 inline bool HasTestFunction(const QObject& test, const QByteArray& argument)
 {
-    const QByteArray name = argument.left(argument.indexOf(':'));
+    const qsizetype colon = argument.indexOf(':'); // function:row
+    const QByteArray name = colon < 0 ? argument : argument.left(colon);
     const QMetaObject* meta = test.metaObject();
     for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
         if (meta->method(i).name() == name)

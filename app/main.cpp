@@ -1,5 +1,6 @@
 #include "data/pointtable.h"
 #include "graph/form1.h"
+#include "ui/accessible.h"
 #include "ui/compositionguard.h"
 #include "ui/controls.h"
 
@@ -60,6 +61,7 @@ int main(int argc, char* argv[])
     vantile::InstallFonts();
     WarnIfNoJapaneseFont();
     vantile::InstallQtJapanese();
+    vantile::InstallAccessibleFactory();
     // Before the first window: the input method's compositions stay in their boxes.
     vantile::CompositionGuard compositionGuard(app);
 

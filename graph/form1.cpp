@@ -10,17 +10,18 @@
 #include "ui/paper.h"
 #include "ui/textbox.h"
 #include "ui/twips.h"
+#include "ui/windowevents.h"
 #include "units/form3.h"
 
 #include <QAction>
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 
 #include <bit>
+#include <tuple>
 
 namespace vantile {
 
@@ -48,12 +49,25 @@ QPushButton* MakeCommand(QWidget* parent, const QString& objectName, const QStri
     return button;
 }
 
-TextBox* MakePerTickBox(QWidget* parent, const QString& objectName, const QString& accessibleName,
-                        double left)
+// One axis's row below the paper, the same for both from its left edge: the axis caption,
+// the box for the data units one tick stands for, and the unit name, in that order.
+std::tuple<Label*, TextBox*, Label*> MakePerTickControls(QWidget* parent, double left,
+                                                         const QString& axis,
+                                                         const QString& captionName,
+                                                         const QString& boxName,
+                                                         const QString& unitName)
 {
-    TextBox* box = MakeTextBox(parent, left, 6600, 975, 390, accessibleName);
-    box->setObjectName(objectName);
-    return box;
+    Label* caption = MakeNamedLabel(parent, captionName, axis, left, 6720, 375, 255, CaptionWhite);
+    TextBox* box = MakeTextBox(parent, left + 480, 6600, 975, 390, axis + QStringLiteral(" 一目盛り"));
+    box->setObjectName(boxName);
+    // The unit names are typed by the user and keep their boxes' size: a long one wraps
+    // from the top rather than being cut mid-character at the right edge.
+    Label* unit = MakeWrappedLabel(parent, QStringLiteral("ｃｍ"), left + 1560, 6720, 1575, 255,
+                                   CaptionWhite);
+    unit->setObjectName(unitName);
+    unit->setFont(JapaneseFont(9.75, true));
+    caption->setBuddy(box);
+    return {caption, box, unit};
 }
 
 // One key per place on the paper, from the bits of its coordinates; -0 and 0 are one place.
@@ -130,12 +144,7 @@ QWidget* Form1::UnitNamesDialog() const
 
 void Form1::closeEvent(QCloseEvent* event)
 {
-    bool cancel = false;
-    Form_Unload(cancel);
-    if (cancel)
-        event->ignore();
-    else
-        event->accept();
+    RunUnload(event, [this](bool& cancel) { Form_Unload(cancel); });
 }
 
 void Form1::Form_Load()
@@ -348,26 +357,12 @@ void Form1::BuildPerTickRow(QWidget* client)
 {
     m_label3 = MakeNamedLabel(client, QStringLiteral("Label3"), QStringLiteral("一目盛り"), 120, 6360,
                          735, 255, HeadingGrey);
-    m_label5 = MakeNamedLabel(client, QStringLiteral("Label5"), QStringLiteral("たて"), 360, 6720, 375,
-                         255, CaptionWhite);
-    m_text2 = MakePerTickBox(client, QStringLiteral("Text2"), QStringLiteral("たて 一目盛り"), 840);
-    m_label2 = MakeNamedLabel(client, QStringLiteral("Label2"), QStringLiteral("ｃｍ"), 1920, 6720,
-                         1575, 255, CaptionWhite);
-    m_label2->setFont(JapaneseFont(9.75, true));
-    m_label6 = MakeNamedLabel(client, QStringLiteral("Label6"), QStringLiteral("よこ"), 3720, 6720, 375,
-                         255, CaptionWhite);
-    m_text1 = MakePerTickBox(client, QStringLiteral("Text1"), QStringLiteral("よこ 一目盛り"), 4200);
-    m_label4 = MakeNamedLabel(client, QStringLiteral("Label4"), QStringLiteral("ｃｍ"), 5280, 6720,
-                         1575, 255, CaptionWhite);
-    m_label4->setFont(JapaneseFont(9.75, true));
-    // The unit names are typed by the user and keep their boxes' size: a long one wraps
-    // from the top rather than being cut mid-character at the right edge.
-    for (Label* unit : {m_label2, m_label4}) {
-        unit->setWordWrap(true);
-        unit->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    }
-    m_label5->setBuddy(m_text2);
-    m_label6->setBuddy(m_text1);
+    std::tie(m_label5, m_text2, m_label2) =
+        MakePerTickControls(client, 360, QStringLiteral("たて"), QStringLiteral("Label5"),
+                            QStringLiteral("Text2"), QStringLiteral("Label2"));
+    std::tie(m_label6, m_text1, m_label4) =
+        MakePerTickControls(client, 3720, QStringLiteral("よこ"), QStringLiteral("Label6"),
+                            QStringLiteral("Text1"), QStringLiteral("Label4"));
 
     connect(m_text1, &TextBox::LostFocus, this, &Form1::Text1_LostFocus);
     connect(m_text2, &TextBox::LostFocus, this, &Form1::Text2_LostFocus);

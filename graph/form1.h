@@ -74,24 +74,25 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void Form_Load();
-    void Form_Unload(bool& cancel);
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
-    void Command4_Click();
-    void Command5_Click();
-    void Option1_Click();
-    void Option2_Click();
-    void Picture1_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, float x, float y);
+    void Form_Load();               // view defaults, "1.0" in both boxes, labels 1..100, moved
+    void Form_Unload(bool& cancel); // the close box: quits, never cancels
+    void Command1_Click();          // 軸を書く: paper cleared, axes and origin label drawn
+    void Command2_Click();          // 目盛りを書く: grid lines at the tick spacing, added
+    void Command3_Click();          // 拡大する: the next grid spacing, axes and grid redrawn
+    void Command4_Click();          // 点の設定: the point table window, created if need be
+    void Command5_Click();          // 点を打つ: rows 0..LastRow as dots with their labels
+    void Option1_Click();           // 表示: the labels of the rows in use shown
+    void Option2_Click();           // 消去: the labels of the rows in use hidden
+    void Picture1_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, float x,
+                            float y); // the origin moved there, axes and grid redrawn
     void Picture1_MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, float x,
-                            float y);
+                            float y); // the pointer's place kept, the popup hidden
     void PointLabel_MouseMove(int index, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift,
-                              float x, float y);
-    void Text1_LostFocus(int index);
-    void Text2_LostFocus(int index);
-    void menu1_Click();
-    void menuend_Click();
+                              float x, float y); // the popup of that row's coordinates
+    void Text1_LostFocus(int index); // the horizontal scale from its per-tick text
+    void Text2_LostFocus(int index); // the vertical scale from its per-tick text
+    void menu1_Click();              // 各種設定: the unit names dialog, created if need be
+    void menuend_Click();            // 終了: quits
 
     void BuildPaper(QWidget* client);
     void BuildCommands(QWidget* client);
@@ -109,30 +110,30 @@ private:
 
     PointTable& m_table;
     GraphView m_view;
-    FocusTracker* m_tracker = nullptr;
-    Paper* m_picture1 = nullptr;
-    Label* m_popuplabel = nullptr;
-    LabelArray* m_pointLabel = nullptr;
-    QPushButton* m_command1 = nullptr;
-    QPushButton* m_command2 = nullptr;
-    QPushButton* m_command3 = nullptr;
-    QPushButton* m_command4 = nullptr;
-    QPushButton* m_command5 = nullptr;
-    Label* m_label1 = nullptr;
-    QButtonGroup* m_optionGroup = nullptr;
-    OptionButton* m_option1 = nullptr;
-    OptionButton* m_option2 = nullptr;
-    Label* m_label3 = nullptr;
-    Label* m_label5 = nullptr;
-    TextBox* m_text2 = nullptr;
-    Label* m_label2 = nullptr;
-    Label* m_label6 = nullptr;
-    TextBox* m_text1 = nullptr;
-    Label* m_label4 = nullptr;
-    QMenu* m_nemu = nullptr;
-    QAction* m_menu1 = nullptr;
-    QAction* m_menuend = nullptr;
-    QPointer<Form2> m_form2;
+    FocusTracker* m_tracker = nullptr;       // raises the boxes' lost focus
+    Paper* m_picture1 = nullptr;             // the graph paper
+    Label* m_popuplabel = nullptr;           // a point's coordinates, under the pointer
+    LabelArray* m_pointLabel = nullptr;      // 0 the origin's, k the name of table row k - 1
+    QPushButton* m_command1 = nullptr;       // 軸を書く
+    QPushButton* m_command2 = nullptr;       // 目盛りを書く
+    QPushButton* m_command3 = nullptr;       // 拡大する
+    QPushButton* m_command4 = nullptr;       // 点の設定
+    QPushButton* m_command5 = nullptr;       // 点を打つ
+    Label* m_label1 = nullptr;               // 点の名前: heading of the two options
+    QButtonGroup* m_optionGroup = nullptr;   // makes the two options one choice
+    OptionButton* m_option1 = nullptr;       // 表示: point names shown
+    OptionButton* m_option2 = nullptr;       // 消去: point names hidden, selected at start
+    Label* m_label3 = nullptr;               // 一目盛り: heading of the per-tick row
+    Label* m_label5 = nullptr;               // たて: names the box to its right
+    TextBox* m_text2 = nullptr;              // data units one vertical tick stands for
+    Label* m_label2 = nullptr;               // the vertical unit name, set by the dialog
+    Label* m_label6 = nullptr;               // よこ: names the box to its right
+    TextBox* m_text1 = nullptr;              // data units one horizontal tick stands for
+    Label* m_label4 = nullptr;               // the horizontal unit name, set by the dialog
+    QMenu* m_nemu = nullptr;                 // メニュー
+    QAction* m_menu1 = nullptr;              // 各種設定
+    QAction* m_menuend = nullptr;            // 終了
+    QPointer<Form2> m_form2;                 // the point table window while it exists
     // What the paper shows since its last clear, for its description.
     bool m_axesDrawn = false;
     bool m_gridDrawn = false;
@@ -151,7 +152,7 @@ private:
         bool operator==(const DescribedState&) const = default;
     };
     std::optional<DescribedState> m_described;
-    QPointer<QWidget> m_form3;
+    QPointer<QWidget> m_form3; // the unit names dialog while it exists
 };
 
 } // namespace vantile

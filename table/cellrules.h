@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/keycodes.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -21,9 +23,6 @@ struct CellRef {
 
 inline constexpr int VisibleRows = 5;
 inline constexpr int MaxScrollValue = 95;
-inline constexpr int CharCodeEnter = 13;
-inline constexpr int KeyCodeUp = 38;
-inline constexpr int KeyCodeDown = 40;
 
 /// What a key does in the grid, run in this order: commit a cell at the current
 /// scroll value, set the scroll value (the scroll fill runs inside), move to a cell.

@@ -11,9 +11,9 @@
 #include "ui/staticline.h"
 #include "ui/textbox.h"
 #include "ui/twips.h"
+#include "ui/windowevents.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -112,14 +112,9 @@ std::optional<CellRef> Form2::CellOf(const QWidget* widget) const
 
 void Form2::LoadFill(int firstRow)
 {
-    for (int r = 0; r < VisibleRows; ++r) {
-        const std::optional<PointRow> row = m_table.Row(firstRow + r);
-        if (!row)
-            continue;
-        m_pname[r]->SetText(row->name);
-        m_xbar[r]->SetText(ReparsedText(Tagged(row->x)));
-        m_ybar[r]->SetText(ReparsedText(row->y));
-    }
+    // Each number once more through the cells' reading rule: an x never set shows "0",
+    // and a y is shown in double-precision digits.
+    Fill(firstRow, ReparsedText);
 }
 
 void Form2::changeEvent(QEvent* event)
@@ -133,12 +128,7 @@ void Form2::changeEvent(QEvent* event)
 
 void Form2::closeEvent(QCloseEvent* event)
 {
-    bool cancel = false;
-    Form_Unload(cancel);
-    if (cancel)
-        event->ignore();
-    else
-        event->accept();
+    RunUnload(event, [this](bool& cancel) { Form_Unload(cancel); });
 }
 
 void Form2::Form_Load()
@@ -323,16 +313,14 @@ void Form2::BuildSaveLoadArea(QWidget* client)
     m_line1 = new StaticLine(client, QPointF(120, 2520), QPointF(3840, 2520), 2);
     m_line1->setObjectName(QStringLiteral("Line1"));
 
-    m_label20 = MakeLabel(client,
-                          QStringLiteral("点の座標データを保存する時、名前を入れて、\u3000\u3000"
-                                         "「保存する」ボタンを押してください。"
-                                         "\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000"
-                                         "また、読み出す時は、「読み出す」ボタンを押し、"
-                                         "右のリストから選択してください"),
-                          120, 2640, 3735, 855, HeadingGrey);
+    m_label20 = MakeWrappedLabel(client,
+                                 QStringLiteral("点の座標データを保存する時、名前を入れて、\u3000\u3000"
+                                                "「保存する」ボタンを押してください。"
+                                                "\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000"
+                                                "また、読み出す時は、「読み出す」ボタンを押し、"
+                                                "右のリストから選択してください"),
+                                 120, 2640, 3735, 855, HeadingGrey);
     m_label20->setObjectName(QStringLiteral("Label20"));
-    m_label20->setWordWrap(true);
-    m_label20->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     m_label19 = MakeLabel(client, QStringLiteral("保存するデータの名前"), 120, 3600, 1815, 255,
                           HeadingGrey);
@@ -394,13 +382,20 @@ void Form2::SetTabOrder()
 
 void Form2::ScrollFill(int firstRow)
 {
+    // Each number's own text: an x never set shows empty, and a y in single precision,
+    // in exponent form where that is its text.
+    Fill(firstRow, NumberText);
+}
+
+void Form2::Fill(int firstRow, QString (*numberText)(const TaggedNumber&))
+{
     for (int r = 0; r < VisibleRows; ++r) {
         const std::optional<PointRow> row = m_table.Row(firstRow + r);
         if (!row)
             continue;
         m_pname[r]->SetText(row->name);
-        m_xbar[r]->SetText(NumberText(Tagged(row->x)));
-        m_ybar[r]->SetText(NumberText(row->y));
+        m_xbar[r]->SetText(numberText(Tagged(row->x)));
+        m_ybar[r]->SetText(numberText(row->y));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "cellrules.h"
 
+#include "data/numbertext.h"
+
 #include <QMainWindow>
 
 #include <array>
@@ -57,28 +59,30 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void Form_Load();
-    void Form_Unload(bool& cancel);
-    void VScroll1_Change();
-    void menu1_Click();
-    void menu2_Click();
-    void Pname_LostFocus(int index);
-    void Xbar_LostFocus(int index);
-    void Ybar_LostFocus(int index);
-    void Pname_KeyPress(int index, int charCode);
-    void Xbar_KeyPress(int index, int charCode);
-    void Ybar_KeyPress(int index, int charCode);
-    void Xbar_KeyDown(int index, int keyCode, Qt::KeyboardModifiers shift);
-    void Ybar_KeyDown(int index, int keyCode, Qt::KeyboardModifiers shift);
-    void Command1_Click();
-    void Command2_Click();
-    void File1_DblClick();
+    void Form_Load();                             // LastRow 0 if never set, rows 0..4 filled
+    void Form_Unload(bool& cancel);               // the close box: typed text stored, hidden
+    void VScroll1_Change();                       // the scroll fill, the cells renamed
+    void menu1_Click();                           // 座標データのクリア: table and cells cleared
+    void menu2_Click();                           // データのセーブ・ロード: area shown or hidden
+    void Pname_LostFocus(int index);              // the name stored into the row shown
+    void Xbar_LostFocus(int index);               // the x stored into the row shown
+    void Ybar_LostFocus(int index);               // the y stored into the row shown
+    void Pname_KeyPress(int index, int charCode); // Enter: on to the x cell
+    void Xbar_KeyPress(int index, int charCode);  // Enter: on to the y cell
+    void Ybar_KeyPress(int index, int charCode);  // Enter: on to the next row's name
+    void Xbar_KeyDown(int index, int keyCode, Qt::KeyboardModifiers shift); // Up, Down: x column
+    void Ybar_KeyDown(int index, int keyCode, Qt::KeyboardModifiers shift); // Up, Down: y column
+    void Command1_Click();                        // データを保存する: the table saved as Text1.kq
+    void Command2_Click();                        // データを読み出す: the file list shown
+    void File1_DblClick();                        // the chosen file read, once the user agrees
 
     void BuildGrid(QWidget* client);
     void BuildSaveLoadArea(QWidget* client);
     void BuildMenu();
     void SetTabOrder();
     void ScrollFill(int firstRow);
+    /// The two fills differ only in how the number cells are written: numberText.
+    void Fill(int firstRow, QString (*numberText)(const TaggedNumber&));
     /// Names the cells after the table rows they show, so a screen reader says which row.
     void NameCells(int firstRow);
     void ClearCells();
@@ -91,27 +95,27 @@ private:
     void CommitUncommitted();
 
     PointTable& m_table;
-    FocusTracker* m_tracker = nullptr;
-    std::array<TextBox*, VisibleRows> m_pname{};
-    std::array<TextBox*, VisibleRows> m_xbar{};
-    std::array<TextBox*, VisibleRows> m_ybar{};
+    FocusTracker* m_tracker = nullptr;              // raises the cells' lost focus
+    std::array<TextBox*, VisibleRows> m_pname{};    // the names of the rows shown
+    std::array<TextBox*, VisibleRows> m_xbar{};     // their x
+    std::array<TextBox*, VisibleRows> m_ybar{};     // their y
     std::array<Label*, VisibleRows> m_openParen{};  // Label2..Label6
     std::array<Label*, VisibleRows> m_comma{};      // Label7..Label11
     std::array<Label*, VisibleRows> m_closeParen{}; // Label12..Label16
-    Label* m_label1 = nullptr;
-    Label* m_label17 = nullptr;
-    Label* m_label18 = nullptr;
-    QScrollBar* m_vscroll1 = nullptr;
-    StaticLine* m_line1 = nullptr;
-    Label* m_label20 = nullptr;
-    Label* m_label19 = nullptr;
-    TextBox* m_text1 = nullptr;
-    QPushButton* m_command1 = nullptr;
-    QPushButton* m_command2 = nullptr;
-    FileListBox* m_file1 = nullptr;
-    QMenu* m_menu = nullptr;
-    QAction* m_menu1 = nullptr;
-    QAction* m_menu2 = nullptr;
+    Label* m_label1 = nullptr;                      // 点の名前: heading of the name column
+    Label* m_label17 = nullptr;                     // 横軸の座標: heading of the x column
+    Label* m_label18 = nullptr;                     // 縦軸の座標: heading of the y column
+    QScrollBar* m_vscroll1 = nullptr;               // the first table row shown, 0..95
+    StaticLine* m_line1 = nullptr;                  // tops the save/load area
+    Label* m_label20 = nullptr;                     // how to save and load
+    Label* m_label19 = nullptr;                     // 保存するデータの名前: names Text1
+    TextBox* m_text1 = nullptr;                     // the data name, the file name less .kq
+    QPushButton* m_command1 = nullptr;              // データを保存する
+    QPushButton* m_command2 = nullptr;              // データを読み出す
+    FileListBox* m_file1 = nullptr;                 // the .kq files here, shown by Command2
+    QMenu* m_menu = nullptr;                        // メニュー
+    QAction* m_menu1 = nullptr;                     // 座標データのクリア
+    QAction* m_menu2 = nullptr;                     // データのセーブ・ロード, checked: expanded
 };
 
 } // namespace vantile

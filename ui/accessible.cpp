@@ -218,9 +218,4 @@ void InstallAccessibleFactory()
     Q_UNUSED(installed);
 }
 
-DialogWindow::DialogWindow(QWidget* parent) : QWidget(parent, Qt::Window)
-{
-    InstallAccessibleFactory();
-}
-
 } // namespace vantile

@@ -4,6 +4,7 @@
 #include "optionbutton.h"
 #include "textbox.h"
 #include "twips.h"
+#include "windowevents.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -125,6 +126,15 @@ Label* MakeLabel(QWidget* parent, const QString& caption, double left, double to
     return label;
 }
 
+Label* MakeWrappedLabel(QWidget* parent, const QString& caption, double left, double top,
+                        double width, double height, const QColor& back)
+{
+    Label* label = MakeLabel(parent, caption, left, top, width, height, back);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
 TextBox* MakeTextBox(QWidget* parent, double left, double top, double width, double height,
                      const QString& accessibleName, int index)
 {
@@ -187,6 +197,7 @@ void SetFixedClientSize(QWidget* window, double widthTwips, double heightTwips)
                                    Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                    Qt::WindowCloseButtonHint;
+    RefuseMaximise(window);
     if (window->windowFlags() != wanted) {
         // Changing the flags hides a shown window; show it again as it was.
         const bool shown = window->isVisible();

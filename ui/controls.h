@@ -50,6 +50,9 @@ void SetBackColor(QWidget* widget, const QColor& color);
 /// A label with a caption and a solid background; its accessible name follows the caption.
 Label* MakeLabel(QWidget* parent, const QString& caption, double left, double top, double width,
                  double height, const QColor& back, int index = 0);
+/// A label that keeps its size and wraps its caption within its width, from the top left.
+Label* MakeWrappedLabel(QWidget* parent, const QString& caption, double left, double top,
+                        double width, double height, const QColor& back);
 /// A single-line text box in the design's 12 pt bold font, named for assistive tools.
 TextBox* MakeTextBox(QWidget* parent, double left, double top, double width, double height,
                      const QString& accessibleName, int index = 0);
@@ -64,7 +67,8 @@ QScrollBar* MakeVScrollBar(QWidget* parent, double left, double top, double widt
                            double height, int minimum, int maximum, int smallChange,
                            int largeChange);
 
-/// Fixed client size in twips for a top-level window (no maximise, no resize).
+/// Fixed client size in twips for a top-level window (no maximise, no resize; the
+/// maximised state is refused too, where a title bar offers it all the same).
 /// The window may carry a menu bar above the client area; it is not counted.
 void SetFixedClientSize(QWidget* window, double widthTwips, double heightTwips);
 /// Moves a top-level window's frame to a screen position in twips.

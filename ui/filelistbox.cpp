@@ -1,7 +1,5 @@
 #include "filelistbox.h"
 
-#include "accessible.h"
-
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -13,7 +11,6 @@ namespace vantile {
 FileListBox::FileListBox(const QString& pattern, QWidget* parent, Folder folder)
     : QListWidget(parent), m_pattern(pattern), m_folder(std::move(folder))
 {
-    InstallAccessibleFactory();
     setSelectionMode(QAbstractItemView::SingleSelection);
     Refresh();
 }

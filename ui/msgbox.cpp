@@ -12,12 +12,6 @@ namespace vantile {
 
 namespace {
 
-MsgBoxHook& Hook()
-{
-    static MsgBoxHook hook;
-    return hook;
-}
-
 QMessageBox::Icon IconFor(int style)
 {
     switch (style & 0x70) {
@@ -31,16 +25,8 @@ QMessageBox::Icon IconFor(int style)
 
 } // namespace
 
-void SetMsgBoxHook(MsgBoxHook hook)
-{
-    Hook() = std::move(hook);
-}
-
 int MsgBox(QWidget* parent, const QString& prompt, int style, const QString& title)
 {
-    if (Hook())
-        return Hook()(prompt, style, title);
-
     QPointer<QWidget> owner(parent);
     const bool withCancel = (style & 0x0F) == 1;
     QMessageBox box(parent ? parent->window() : nullptr);

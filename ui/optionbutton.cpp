@@ -1,13 +1,10 @@
 #include "optionbutton.h"
 
-#include "accessible.h"
-
 namespace vantile {
 
 OptionButton::OptionButton(const QString& caption, QWidget* parent)
     : QRadioButton(caption, parent)
 {
-    InstallAccessibleFactory();
     connect(this, &QAbstractButton::pressed, this, &OptionButton::Pressed);
     connect(this, &QAbstractButton::toggled, this, &OptionButton::Toggled);
     connect(this, &QAbstractButton::clicked, this, &OptionButton::Clicked);

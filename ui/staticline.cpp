@@ -1,6 +1,5 @@
 #include "staticline.h"
 
-#include "accessible.h"
 #include "paper.h"
 #include "twips.h"
 
@@ -13,7 +12,6 @@ namespace vantile {
 StaticLine::StaticLine(QWidget* parent, QPointF fromTwips, QPointF toTwips, int widthPixels)
     : QWidget(parent), m_width(std::max(1, widthPixels))
 {
-    InstallAccessibleFactory();
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     // The paper's pen: each end goes to its pixel, and the widget is what the pen covers.

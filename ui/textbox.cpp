@@ -1,6 +1,7 @@
 #include "textbox.h"
 
 #include "data/pointtable.h"
+#include "keycodes.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -39,9 +40,9 @@ int VirtualKeyCode(const QKeyEvent* event)
     case Qt::Key_End: return 35;
     case Qt::Key_Home: return 36;
     case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
+    case Qt::Key_Up: return KeyCodeUp;
     case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
+    case Qt::Key_Down: return KeyCodeDown;
     case Qt::Key_Insert: return 45;
     case Qt::Key_Delete: return 46;
     case Qt::Key_Asterisk: return keypad ? 106 : 0;
@@ -96,7 +97,7 @@ void TextBox::keyPressEvent(QKeyEvent* event)
     if (!self)
         return;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        Q_EMIT KeyPress(m_index, 13);
+        Q_EMIT KeyPress(m_index, CharCodeEnter);
     } else {
         for (const QChar c : event->text()) {
             // Control characters other than Backspace and Escape carry no character.

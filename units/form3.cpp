@@ -1,6 +1,7 @@
 #include "form3.h"
 
 #include "ui/controls.h"
+#include "ui/keycodes.h"
 #include "ui/label.h"
 #include "ui/textbox.h"
 #include "ui/twips.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr double ClientWidth = 2505;
 constexpr double ClientHeight = 4080;
-constexpr int EnterKey = 13;
 
 /// Writes a unit name into a caption of the main window, if that window still exists.
 void CopyInto(Label* caption, const QString& text)
@@ -53,26 +53,24 @@ void Form3::Command2_Click()
 
 void Form3::Text1_KeyPress(int key)
 {
-    if (key == EnterKey)
+    if (key == CharCodeEnter)
         m_text2->setFocus(Qt::OtherFocusReason);
 }
 
 void Form3::Text2_KeyPress(int key)
 {
-    if (key == EnterKey)
+    if (key == CharCodeEnter)
         Command1_Click();
 }
 
 void Form3::BuildControls()
 {
-    m_label3 = MakeLabel(this,
-                         QStringLiteral("縦軸、横軸の単位の読みを変更します"
-                                        "\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000"
-                                        "下のボックスに読みを入れてＯＫボタンを押してください"),
-                         120, 240, 2175, 855, HeadingGrey);
+    m_label3 = MakeWrappedLabel(this,
+                                QStringLiteral("縦軸、横軸の単位の読みを変更します"
+                                               "\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000"
+                                               "下のボックスに読みを入れてＯＫボタンを押してください"),
+                                120, 240, 2175, 855, HeadingGrey);
     m_label3->setObjectName(QStringLiteral("Label3"));
-    m_label3->setWordWrap(true);
-    m_label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     const QFont headFont = JapaneseFont(12, false);
     m_label1 = MakeLabel(this, QStringLiteral("●縦軸の単位"), 120, 1320, 1455, 255, CaptionWhite);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/accessible.h"
+#include "ui/dialogwindow.h"
 
 #include <QPointer>
 
@@ -30,23 +30,23 @@ public:
     vantile::Label* Label3() const { return m_label3; }
 
 private:
-    void Command1_Click();
-    void Command2_Click();
-    void Text1_KeyPress(int key);
-    void Text2_KeyPress(int key);
+    void Command1_Click();        // OK: both names copied into the main window, hidden
+    void Command2_Click();        // Cancel: hidden, nothing copied
+    void Text1_KeyPress(int key); // Enter: on to Text2
+    void Text2_KeyPress(int key); // Enter: OK
 
     void BuildControls();
     void SetTabOrder();
 
-    QPointer<vantile::Label> m_verticalUnit;
-    QPointer<vantile::Label> m_horizontalUnit;
-    vantile::Label* m_label3 = nullptr;
-    vantile::Label* m_label1 = nullptr;
-    TextBox* m_text1 = nullptr;
-    vantile::Label* m_label2 = nullptr;
-    TextBox* m_text2 = nullptr;
-    QPushButton* m_command1 = nullptr;
-    QPushButton* m_command2 = nullptr;
+    QPointer<vantile::Label> m_verticalUnit;   // the main window's Label2
+    QPointer<vantile::Label> m_horizontalUnit; // the main window's Label4
+    vantile::Label* m_label3 = nullptr;        // the instructions
+    vantile::Label* m_label1 = nullptr;        // ●縦軸の単位: names Text1
+    TextBox* m_text1 = nullptr;                // the vertical unit name
+    vantile::Label* m_label2 = nullptr;        // ●横軸の単位: names Text2
+    TextBox* m_text2 = nullptr;                // the horizontal unit name
+    QPushButton* m_command1 = nullptr;         // OK
+    QPushButton* m_command2 = nullptr;         // Cancel
 };
 
 } // namespace vantile

@@ -5,6 +5,7 @@
 #include "data/pointtable.h"
 #include "graph/form1.h"
 #include "table/form2.h"
+#include "ui/accessible.h"
 #include "ui/filelistbox.h"
 #include "ui/label.h"
 #include "ui/optionbutton.h"
@@ -13,6 +14,7 @@
 #include "ui/textbox.h"
 #include "units/form3.h"
 
+#include "../support/widgettest.h"
 #include "../support/windowfixture.h"
 
 #include <QAbstractButton>
@@ -113,6 +115,7 @@ using Fixture = test::WindowFixture;
 class TestA11y : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void names_data();
     void names();
     void everyControlNamed_data();
@@ -130,6 +133,12 @@ private Q_SLOTS:
     void namesFollowCaptions();
     void sweepFindsNamelessControls();
 };
+
+void TestA11y::initTestCase()
+{
+    // As the program does at start-up, before the first window.
+    InstallAccessibleFactory();
+}
 
 void TestA11y::names_data()
 {
@@ -378,7 +387,7 @@ void TestA11y::optionChosenOnce()
             QAccessibleActionInterface::toggleAction()));
         iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     }
-    QTest::qWait(20);
+    test::DeliverQueued(); // a second Click still to come would arrive now
 
     QCOMPARE(showRuns.count(), chooseShow ? 1 : 0);
     QCOMPARE(hideRuns.count(), chooseShow ? 0 : 1);

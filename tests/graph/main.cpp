@@ -1,3 +1,4 @@
+#include "ui/accessible.h"
 #include "ui/controls.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     vantile::InstallFonts();
+    vantile::InstallAccessibleFactory();
     int failures = 0;
     for (auto make : {MakeGraphViewTest, MakeForm1Test}) {
         const std::unique_ptr<QObject> test = make();

@@ -137,7 +137,8 @@ void TestForm1::init()
 void TestForm1::cleanup()
 {
     m_form.reset();
-    QTest::qWait(1); // deferred deletes of closed windows
+    // Windows closed with their close box are deleted later: now, before their table goes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_table.reset();
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());

@@ -11,6 +11,7 @@
 #include "table/form2.h"
 #include "tests/support/widgettest.h"
 #include "ui/compositionguard.h"
+#include "ui/accessible.h"
 #include "ui/controls.h"
 #include "ui/label.h"
 #include "ui/paper.h"
@@ -558,6 +559,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     InstallFonts();
+    InstallAccessibleFactory();
     TestComposition test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -5,6 +5,7 @@
 #include "data/pointtable.h"
 #include "graph/form1.h"
 #include "table/form2.h"
+#include "ui/accessible.h"
 #include "ui/controls.h"
 #include "ui/label.h"
 #include "units/form3.h"
@@ -164,6 +165,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         InstallFonts();
+        InstallAccessibleFactory();
         // The same loader the program calls at start.
         m_translator = InstallQtJapanese();
         QVERIFY2(m_translator, "qtbase_ja.qm is not installed (qt6-translations-l10n)");

@@ -3,6 +3,8 @@
 // Small helpers shared by the widget tests.
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
@@ -17,6 +19,15 @@ inline bool Activate(QWidget* window)
         return false;
     window->activateWindow();
     return QTest::qWaitForWindowActive(window);
+}
+
+/// Delivers what is queued when called: window system events, posted events and deferred
+/// deletes. The program starts no timers and queues no calls of its own, so once an input
+/// sent to it has returned and this has run, nothing more follows from that input.
+inline void DeliverQueued()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 /// Delivers a pointer event to the child under pos, as the window would. QTest's own mouse

@@ -1,4 +1,5 @@
 #include "tests/support/widgettest.h"
+#include "ui/accessible.h"
 #include "ui/controls.h"
 #include "ui/label.h"
 #include "ui/textbox.h"
@@ -102,6 +103,7 @@ private:
 void TestUnits::initTestCase()
 {
     InstallFonts();
+    InstallAccessibleFactory();
 }
 
 void TestUnits::init()
@@ -397,7 +399,7 @@ void TestUnits::enterAndEscapeElsewhereDoNothing()
     QTRY_VERIFY(target->hasFocus());
 
     KeyToFocus(key);
-    QTest::qWait(20);
+    test::DeliverQueued(); // what the key left queued, a deferred delete of the dialog too
     QVERIFY(m_form && m_form->isVisible());
     QVERIFY(target->hasFocus());
     QCOMPARE(m_main->vertical->Caption(), Cm);

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The program on a Wayland desktop, as a user of one meets it.
 
-native: a Wayland client only (no X server in its environment), on weston. The three windows
-open, points typed into the table are saved and checked byte for byte, the file is loaded
-again by a double click with the question answered, and the menu quits. Qt writes nothing
+native: a Wayland client only (no X server in its environment), on weston. The maximise
+button Qt draws on the fixed-size main window leaves it its size and its button, and the
+program goes on. The three windows open, points typed into the table are saved and checked
+byte for byte, the file is loaded again by a double click with the question answered, and
+the menu quits. Qt writes nothing
 on stderr all along: a warning there means that something a user relies on is missing.
 
 title-bars: a session that has Xwayland too. The program uses it, so the compositor draws
@@ -25,7 +27,7 @@ import xdesk  # noqa: E402
 from wldesk import Client, Desk  # noqa: E402
 from windows import (LOAD_QUESTION_TITLE, MAIN_TITLE, SAVED_TITLE, TABLE_TITLE,  # noqa: E402
                      MainWindow, TableWindow, answer_box)
-from xdesk import Failure, Workspace, check, poll, report  # noqa: E402
+from xdesk import Failure, Workspace, check, poll, px, report  # noqa: E402
 
 UNITS_TITLE = "各種設定"
 POINTS = [("A", "1.5", "2"), ("B", "-2", "0.5"), ("C", "10", "-12")]
@@ -55,6 +57,45 @@ class Native:
         self.main = MainWindow(self.desk, self.program, timeout=20)
         roles = {v.role for v in self.desk.views(self.program.pid)}
         check(roles == {"xdg_toplevel"}, f"the main window is not a Wayland window: {roles}")
+        self.stderr_is_empty()
+
+    def maximise_refused(self):
+        # Qt draws the title bar here, with a maximise button even on a fixed-size window.
+        def bar_of(view):
+            x0, y0, x1, _ = view.box
+            return x1 - 120, y0, x1, y0 + wldesk.DECORATION[1]
+
+        old = self.desk.view(self.main.wid)
+        size = old.content()[2:]
+        button = poll("the maximise button",
+                      lambda: hollow_boxes(self.desk.screenshot(), *bar_of(old)), timeout=5)[0]
+        self.desk.click_screen(button[0] + button[2] // 2, button[1] + button[3] // 2)
+
+        def handled():
+            if self.program.proc.poll() is not None:
+                return "ended"
+            if self.main.wid not in self.desk.visible_windows(pid=self.program.pid):
+                return "mapped anew"  # at a place of the compositor's choosing
+            if not hollow_boxes(self.desk.screenshot(), *bar_of(old)):
+                return "marked maximised"
+            return None
+
+        outcome = poll("the press on the maximise button to be handled", handled, timeout=5)
+        check(outcome == "mapped anew", f"after its maximise button the main window is {outcome}")
+        self.main = MainWindow(self.desk, self.program)
+        # A frame drawn after the press: a compositor that took the window for maximised
+        # would end the program's connection here.
+        self.main.click_control(*self.main.COMMAND1)
+        x, y = px(1000), px(3000)  # on the horizontal axis through the origin
+        poll("the axes", lambda: self.program.proc.poll() is not None or any(
+            self.main.paper_pixel(self.desk.screenshot(), x, y + d) == (0, 0, 0)
+            for d in (-1, 0, 1)), timeout=5)
+        check(self.program.proc.poll() is None,
+              f"the program ended after the maximise button:\n{self.program.stderr()}")
+        view = self.desk.view(self.main.wid)
+        check(view.content()[2:] == size, f"the main window is {view.content()[2:]}, not {size}")
+        check(hollow_boxes(self.desk.screenshot(), *bar_of(view)),
+              "the main window's title bar shows no maximise button after it was pressed")
         self.stderr_is_empty()
 
     def three_windows(self):
@@ -116,6 +157,7 @@ class Native:
 
 NATIVE_STEPS = [
     ("start-up on Wayland", Native.start_up),
+    ("the maximise button of a fixed-size window", Native.maximise_refused),
     ("the three windows", Native.three_windows),
     ("typing and saving", Native.typing_and_saving),
     ("loading by double click", Native.loading),

@@ -1,9 +1,12 @@
 #pragma once
 
+// Tests answer the program's real modal message boxes; the program has no hook for them.
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QList>
 #include <QMessageBox>
+#include <QStringList>
 #include <QTimer>
 
 namespace vantile::test {
@@ -14,9 +17,13 @@ struct SeenBox {
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    /// The button captions in the order shown.
+    QStringList captions;
 };
 
-/// Answers every real modal message box that appears while it lives, recording each.
+/// Answers every real modal message box that appears while it lives, recording each. It
+/// polls every 10 ms until a QMessageBox is the active modal widget, then presses answer,
+/// or OK where the box has no such button; QMessageBox::NoButton closes the box instead.
 /// Answering all of them keeps an unexpected box from hanging the test.
 class BoxAnswerer : public QObject {
 public:
@@ -34,9 +41,12 @@ private:
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
-        m_boxes.append({box->text(), box->windowTitle(), box->icon(), box->standardButtons()});
-        QAbstractButton* button = box->button(m_answer);
-        if (!button)
+        SeenBox seen{box->text(), box->windowTitle(), box->icon(), box->standardButtons(), {}};
+        for (const QAbstractButton* button : box->buttons())
+            seen.captions.append(button->text());
+        m_boxes.append(seen);
+        QAbstractButton* button = m_answer == QMessageBox::NoButton ? nullptr : box->button(m_answer);
+        if (!button && m_answer != QMessageBox::NoButton)
             button = box->button(QMessageBox::Ok);
         if (button)
             button->click();

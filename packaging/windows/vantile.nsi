@@ -18,6 +18,7 @@ Target amd64-unicode
 
 Name "${PRODUCT}"
 Caption "${DISPLAY_NAME} ${VERSION}"
+BrandingText "${DISPLAY_NAME} ${VERSION}"
 OutFile "${OUTFILE}"
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin

@@ -181,12 +181,13 @@ class Prefix:
     def start_menu_entries(self):
         return {os.path.join(menu, f) for menu in self.start_menus() for f in files_under(menu)}
 
-    def run(self, argv, timeout=60, check_status=True):
+    def run(self, argv, timeout=60, check_status=True, env=None):
         """Runs a command in the prefix to its end (xdesk.spawn: killed with the test). Its
         output goes to a file: a program it starts may hold a pipe open long after."""
         log = os.path.join(self.root, "command.log")
         with open(log, "wb") as out:
-            proc = xdesk.spawn(argv, env=self.env, stdout=out, stderr=subprocess.STDOUT)
+            proc = xdesk.spawn(argv, env=dict(self.env, **(env or {})), stdout=out,
+                               stderr=subprocess.STDOUT)
         try:
             proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
@@ -195,12 +196,16 @@ class Prefix:
         xdesk.stop(proc)
         if check_status and proc.returncode != 0:
             with open(log, "rb") as f:
-                out = f.read().decode("utf-8", "replace")[-400:]
+                out = f.read().decode("utf-8", "replace")[-1500:]
             raise Failure(f"{' '.join(argv)} ended with status {proc.returncode}: {out}")
         return proc.returncode
 
     def wine(self, *args, **kwargs):
         return self.run(["wine", *args], **kwargs)
+
+    def start(self, *args):
+        """Opens a file as the shell does (wine start), with Wine's errors in the log."""
+        return self.run(["wine", "start", *args], env={"WINEDEBUG": "err+all"})
 
     def settle(self):
         """Waits until every process of the prefix has ended and its server with them, as
@@ -398,7 +403,7 @@ class Session:
         folder = os.path.join(self.prefix.documents(), "Vantile")
         check(not os.path.exists(folder), "Documents\\Vantile is there before the first start")
         menu = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\" + SHORTCUT
-        self.prefix.wine("start", menu)
+        self.prefix.start(menu)
         self.program = Running(self.prefix, "vantile.exe")
         check(os.path.isdir(folder), "the launcher did not make Documents\\Vantile")
         scenario(self.display, self.program, folder)
@@ -461,7 +466,7 @@ class Session:
         with open(blocker, "wb") as f:
             f.write(b"not a folder")
         menu = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\" + SHORTCUT
-        self.prefix.wine("start", menu)
+        self.prefix.start(menu)
         launcher = Running(self.prefix, "vantile-start.exe", timeout=30)
         box = self.display.find_window(DISPLAY_NAME, timeout=60, pid=launcher.pid)
         _, _, width, _ = self.display.geometry(box)
@@ -487,7 +492,7 @@ class Session:
         check(files_under(folder) == set(files), "unzip gives other files than the zip lists")
         self.check_stripped(folder, files)
         # As a double click in a file window: the program starts in its own folder.
-        self.prefix.wine("start", "/unix", os.path.join(folder, "vantile.exe"))
+        self.prefix.start("/unix", os.path.join(folder, "vantile.exe"))
         self.program = Running(self.prefix, "vantile.exe")
         scenario(self.display, self.program, folder)
         self.program = None

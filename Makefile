@@ -3,7 +3,8 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE   ?= cmake
 
-.PHONY: run test bench check-numbers fuzz package deps build clean windows test-windows cp932-table
+.PHONY: run test bench check-numbers fuzz package deps build clean windows windows-package \
+        test-windows cp932-table
 
 # Everything the tests need; `make run` takes only its own set.
 deps:
@@ -60,7 +61,12 @@ windows:
 	@scripts/install-deps windows
 	scripts/windows/build build-windows
 
-test-windows: windows
+# The installer and the zip, from that folder: build-windows/vantile-<version>-win64-setup.exe
+# and build-windows/vantile-<version>-win64.zip.
+windows-package: windows
+	$(CMAKE) --build build-windows --target windows_package
+
+test-windows: windows-package
 	scripts/windows/test build-windows
 
 # Writes data/cp932table.{h,cpp} anew from ICU's code page 932 (windows-31j).

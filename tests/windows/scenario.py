@@ -8,6 +8,9 @@ dots on the screen, set the unit names in their dialog, quit by the menu; then s
 again in Wine's virtual desktop, whose frames Wine draws itself, and quit by the main
 window's close box. It raises xdesk.Failure at the first check that does not hold.
 
+drive(display, program, cwd) runs the same road, up to quitting by the menu, on a program
+that someone else has started (the installer tests start it as its shortcut does).
+
 The program is read only from the screen and from the files it writes. Every process that
 a run starts (the X server, the clipboard owner, the program, the prefix's Wine server and
 its programs) is ended, by its id, however the run ends.
@@ -160,13 +163,6 @@ class WineProgram:
     def end(self):
         stop(self.proc)
 
-    def files(self):
-        return sorted(os.listdir(self.cwd))
-
-    def read(self, name):
-        with open(os.path.join(self.cwd, name), "rb") as f:
-            return f.read()
-
 
 def paste(display, text):
     """Puts text on the X clipboard and presses Ctrl+V: Wine passes no typed keysym beyond
@@ -299,33 +295,20 @@ def ink(shot, box):
 
 # ----------------------------------------------------------------------------- the road
 
-class Scenario:
-    def __init__(self, exe, cwd, env, shots, log_folder):
-        self.exe, self.cwd, self.shots = exe, cwd, shots
+class Road:
+    """The steps of the road on one running program, with `cwd` as its current folder; the
+    program object needs `pid`, and `wait_exit(timeout)` or else `alive()`."""
+
+    def __init__(self, display, program, cwd, shots=None):
+        self.display, self.program, self.cwd, self.shots = display, program, cwd, shots
         self.before = sorted(os.listdir(cwd))
         check(not [n for n in self.before if n.lower().endswith(".kq")],
               f"the program's folder must hold no .kq file to start with: {self.before}")
-        self.log_folder = log_folder
-        self.logs = []
-        self.program = self.main = self.table = self.desktop = None
-        self.display = Display()
-        try:
-            self.wine = Wine(self.display, env)
-            locales = os.path.join(log_folder, "locale")
-            os.mkdir(locales)
-            self.wine.japanese(locales)
-        except BaseException:
-            self.display.close()
-            raise
+        self.main = self.table = None
+        if shots:
+            os.makedirs(shots, exist_ok=True)
 
     # -- helpers
-
-    def start(self):
-        path = os.path.join(self.log_folder, f"program-{len(self.logs) + 1}.log")
-        self.logs.append(path)
-        with open(path, "ab") as log:
-            self.program = WineProgram(self.wine, self.exe, self.cwd, log)
-        return self.program
 
     def screenshot(self):
         return self.display.screenshot()
@@ -339,8 +322,15 @@ class Scenario:
         shot.save(path, crop=box or window.geometry())
         print(f"screenshot: {path}", flush=True)
 
+    def files(self):
+        return sorted(os.listdir(self.cwd))
+
     def new_files(self):
-        return sorted(set(self.program.files()) - set(self.before))
+        return sorted(set(self.files()) - set(self.before))
+
+    def read(self, name):
+        with open(os.path.join(self.cwd, name), "rb") as f:
+            return f.read()
 
     def unit_ink(self, shot):
         return [ink(shot, self.screen_box(*box)) for box in (VERTICAL_UNIT, HORIZONTAL_UNIT)]
@@ -349,25 +339,9 @@ class Scenario:
         x0, y0 = self.main.screen_point(left, top)
         return x0, y0, x0 + px(width), y0 + px(height)
 
-    def close(self):
-        try:
-            if self.program:
-                self.program.end()
-            self.wine.end_all()
-        finally:
-            self.display.close()
-
-    def print_logs(self):
-        for path in self.logs:
-            with contextlib.suppress(OSError), open(path, "rb") as f:
-                tail = f.read().decode("utf-8", "replace").splitlines()[-20:]
-                if tail:
-                    print(f"--- {os.path.basename(path)}\n" + "\n".join(tail), flush=True)
-
     # -- steps
 
     def start_up(self):
-        self.start()
         self.main = WineMain(self.display, self.program, timeout=START_TIMEOUT)
         poll("a blank white paper", lambda: all(
             c == WHITE for c in self.main.paper_pixels(self.screenshot()).values()), timeout=20)
@@ -392,8 +366,8 @@ class Scenario:
         self.typed_rows = settled("the cells after the box", lambda: cells(
             self.table, self.screenshot()))
         self.keep("windows-table.png", self.table)
-        check(self.new_files() == [SAVED], f"the folder holds {self.program.files()}")
-        data = self.program.read(SAVED)
+        check(self.new_files() == [SAVED], f"the folder holds {self.files()}")
+        data = self.read(SAVED)
         check(data == EXPECTED_FILE, f"{SAVED} holds {data!r}, expected {EXPECTED_FILE!r}")
 
     def clear_and_show_list(self):
@@ -432,7 +406,7 @@ class Scenario:
         os.remove(os.path.join(self.cwd, SAVED))
         self.table.save()
         answer(self.display, self.program, SAVED_TITLE)
-        data = self.program.read(SAVED)
+        data = self.read(SAVED)
         check(data == EXPECTED_FILE, f"after the load the table saves as {data!r}")
 
     def plotting(self):
@@ -477,10 +451,59 @@ class Scenario:
 
     def quit_by_menu(self):
         self.main.choose_menu(self.main.MENU_QUIT, wait_closed=False)
-        status = self.program.wait_exit(15)
-        check(status is not None, "the program still runs 15 s after 終了")
-        check(status == 0, f"the program ended with status {status}")
-        check(self.new_files() == [SAVED], f"the folder holds {self.program.files()} after quitting")
+        if hasattr(self.program, "wait_exit"):
+            status = self.program.wait_exit(15)
+            check(status is not None, "the program still runs 15 s after 終了")
+            check(status == 0, f"the program ended with status {status}")
+        else:
+            poll("the program to end after 終了", lambda: not self.program.alive(), timeout=15)
+        check(self.new_files() == [SAVED], f"the folder holds {self.files()} after quitting")
+
+
+class Scenario(Road):
+    """The whole road on a program that this starts under Wine, then its close box."""
+
+    def __init__(self, exe, cwd, env, shots, log_folder):
+        self.exe = exe
+        self.log_folder = log_folder
+        self.logs = []
+        self.desktop = None
+        super().__init__(None, None, cwd, shots)
+        self.display = Display()
+        try:
+            self.wine = Wine(self.display, env)
+            locales = os.path.join(log_folder, "locale")
+            os.mkdir(locales)
+            self.wine.japanese(locales)
+        except BaseException:
+            self.display.close()
+            raise
+
+    def start(self):
+        path = os.path.join(self.log_folder, f"program-{len(self.logs) + 1}.log")
+        self.logs.append(path)
+        with open(path, "ab") as log:
+            self.program = WineProgram(self.wine, self.exe, self.cwd, log)
+        return self.program
+
+    def close(self):
+        try:
+            if self.program:
+                self.program.end()
+            self.wine.end_all()
+        finally:
+            self.display.close()
+
+    def print_logs(self):
+        for path in self.logs:
+            with contextlib.suppress(OSError), open(path, "rb") as f:
+                tail = f.read().decode("utf-8", "replace").splitlines()[-20:]
+                if tail:
+                    print(f"--- {os.path.basename(path)}\n" + "\n".join(tail), flush=True)
+
+    def start_up(self):
+        self.start()
+        super().start_up()
 
     def quit_by_close_box(self):
         self.wine.end_all()
@@ -578,29 +601,58 @@ class Scenario:
         status = program.wait_exit(15)
         check(status is not None, "the program still runs 15 s after its close box")
         check(status == 0, f"the program ended with status {status} by its close box")
-        check(self.new_files() == [SAVED], f"the folder holds {program.files()} after the close box")
+        check(self.new_files() == [SAVED], f"the folder holds {self.files()} after the close box")
 
 
-STEPS = [
-    ("start-up", Scenario.start_up),
-    ("typing-and-saving", Scenario.typing_and_saving),
-    ("load-by-double-click", Scenario.load_by_double_click),
-    ("load-by-enter", Scenario.load_by_enter),
-    ("plotting", Scenario.plotting),
-    ("unit-names", Scenario.unit_names),
-    ("quit-by-menu", Scenario.quit_by_menu),
-    ("quit-by-close-box", Scenario.quit_by_close_box),
+ROAD = [
+    ("start-up", "start_up"),
+    ("typing-and-saving", "typing_and_saving"),
+    ("load-by-double-click", "load_by_double_click"),
+    ("load-by-enter", "load_by_enter"),
+    ("plotting", "plotting"),
+    ("unit-names", "unit_names"),
+    ("quit-by-menu", "quit_by_menu"),
 ]
+STEPS = ROAD + [("quit-by-close-box", "quit_by_close_box")]
+
+
+def run_steps(road, steps, on_failure=None):
+    """Runs the named steps in order, one line each; raises Failure at the first failure,
+    after a screenshot of the whole screen (when there is a screenshot folder)."""
+    for name, method in steps:
+        started = time.monotonic()
+        try:
+            getattr(road, method)()
+        except Exception as error:
+            text = str(error) if isinstance(error, Failure) else f"{type(error).__name__}: {error}"
+            report(name, "FAIL", text)
+            with contextlib.suppress(Exception):
+                road.keep(f"windows-failed-{name}.png",
+                          box=(0, 0, road.display.width, road.display.height))
+            if on_failure:
+                on_failure()
+            raise Failure(f"{name}: {text}") from None
+        report(name, "PASS", f"{time.monotonic() - started:.1f} s")
+
+
+def drive(display, program, cwd, shots=None):
+    """The road up to quitting by the menu, on a program that is already running (as its
+    shortcut or a double click starts it) on `display`, with `cwd` as its current folder,
+    which must hold no .kq file. `program` needs `pid`, and `wait_exit(timeout)` or else
+    `alive()`. Prints one line per step and raises Failure at the first failure; ending the
+    program and its Wine prefix is then the caller's."""
+    run_steps(Road(display, program, cwd, shots), ROAD)
 
 
 def scenario(exe, cwd, env=None, shots=None, steps=None):
     """Runs the road on `exe` (a Unix path) with `cwd` as its current folder, which must hold
-    no .kq file. `env` holds the WINEPREFIX of a prefix made with `wineboot -i`, in which
-    nothing runs, and whatever else Wine runs with there (TMPDIR, which places the prefix's
-    server); without one a private prefix is made and removed. `shots` is the folder for the
-    screenshots; `steps` names the steps to run, in order (all by default). Prints one line
-    per step and raises Failure at the first failure, after ending everything it started."""
-    chosen = [(name, step) for name, step in STEPS if steps is None or name in steps]
+    no .kq file, then its close box. `env` holds the WINEPREFIX of a prefix made with
+    `wineboot -i`, in which nothing runs, and whatever else Wine runs with there (TMPDIR,
+    which places the prefix's server); without one a private prefix is made and removed.
+    `shots` is the folder for the screenshots; `steps` names the steps to run, in order (all
+    by default). Prints one line per step and raises Failure at the first failure, after
+    ending everything it started."""
+    chosen = [(name, method) for name, method in STEPS if steps is None or name in steps]
     check(steps is None or len(chosen) == len(steps), f"unknown steps in {steps}")
     scratch = tempfile.mkdtemp(prefix="vantile-wine-")
     try:
@@ -615,29 +667,11 @@ def scenario(exe, cwd, env=None, shots=None, steps=None):
                                         + boot.stderr.decode("utf-8", "replace")[-400:])
             subprocess.run(["wineserver", "-w"], env=env, timeout=120)
         check("WINEPREFIX" in env, "scenario: env has no WINEPREFIX")
-        if shots:
-            os.makedirs(shots, exist_ok=True)
         run = Scenario(os.path.abspath(exe), cwd, env, shots, scratch)
-        failed = None
         try:
-            for name, step in chosen:
-                started = time.monotonic()
-                try:
-                    step(run)
-                except Exception as error:
-                    text = str(error) if isinstance(error, Failure) else f"{type(error).__name__}: {error}"
-                    report(name, "FAIL", text)
-                    failed = Failure(f"{name}: {text}")
-                    run.print_logs()
-                    with contextlib.suppress(Exception):
-                        run.keep(f"windows-failed-{name}.png", box=(0, 0, run.display.width,
-                                                                    run.display.height))
-                    break
-                report(name, "PASS", f"{time.monotonic() - started:.1f} s")
+            run_steps(run, chosen, on_failure=run.print_logs)
         finally:
             run.close()
-        if failed:
-            raise failed
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 

@@ -16,6 +16,8 @@ enum class FileFault {
     None,
     NotRegular,     ///< the name is something other than a regular file (see kind)
     WriteProtected, ///< the file exists and this user may not write it
+    ReadOnly,       ///< the file has the read-only attribute (Windows)
+    InUse,          ///< another program holds the file open, so it cannot be replaced (Windows)
     Missing,        ///< a read found no such name
     FolderGone,     ///< the folder has been deleted
     FolderAccess,   ///< the folder cannot be opened
@@ -37,6 +39,21 @@ struct FileStatus {
 /// Longest file name, in bytes of its own form in the folder, that a save accepts: what
 /// the file system takes. The temporary file that the save renames has a short name.
 inline constexpr int MaxSavedNameBytes = 255;
+
+#ifdef Q_OS_WIN
+/// How a file name breaks the rules of Windows file names; Rule::None when it keeps them.
+struct WindowsNameBreak {
+    enum class Rule { None, Device, Character, TrailingDotOrBlank };
+    Rule rule = Rule::None;
+    QString device;         ///< Device: the reserved name as the name writes it ("con")
+    char32_t character = 0; ///< Character: the first character that Windows cannot hold
+};
+
+/// Windows reserves the device names CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 in
+/// any case, also before an extension ("nul.txt"), and holds no < > : " / \ | ? *, no
+/// control character and no dot or blank at the end of a name.
+WindowsNameBreak BreakOfWindowsName(QStringView name);
+#endif
 
 /// A name in a folder: the text shown for it, and the folder's own form of it. A file is
 /// asked for by its own form, so it is reached whatever encoding its name was given in.
@@ -72,17 +89,21 @@ public:
     ~Folder();
 
     /// The regular files (links are not followed) whose names match the wildcard pattern,
-    /// case-sensitively. A name is shown as the system's encoding (UTF-8) reads it, or
-    /// else as code page 932 reads it; a name that neither reads is only counted.
+    /// as the file system compares names: case-sensitively, and on Windows without regard
+    /// to case. A name is shown as the system's encoding (UTF-8) reads it, or else as code
+    /// page 932 reads it; a name that neither reads is only counted.
     FolderListing List(const QString& pattern) const;
 
     /// The name that a file shown as `text` has here: the existing entry that List shows
-    /// as `text`, in the system's encoding first, then in code page 932; when there is
-    /// none, `text` in the system's encoding, for a new file.
+    /// as `text`, in the system's encoding first, then in code page 932 (on Windows, the
+    /// entry whose name differs from `text` at most in case, so that "a.kq" is "A.KQ");
+    /// when there is none, `text` in the system's encoding, for a new file.
     FolderName NameFor(const QString& text) const;
 
     /// Replaces the regular file `name` by `bytes`, or creates it. A file that this user
-    /// may not write is refused, as a plain open for writing would refuse it. The new bytes
+    /// may not write is refused, as a plain open for writing would refuse it; on Windows so
+    /// is a file with the read-only attribute, one that another program holds open so that
+    /// it cannot be replaced, and a name that breaks the Windows name rules. The new bytes
     /// go to a temporary file in the same folder, which takes the name only once it is on
     /// the disk, so the old file stays whole on any failure. A name that is a link, a
     /// folder or any other non-regular entry is refused and nothing is written. After a

@@ -99,11 +99,13 @@ HANDLE FolderHandle(std::intptr_t handle)
 }
 
 // The folder's own guard, whatever its callers checked: one entry of this folder, never a
-// path, never ".." and never a stream of another file ("a.kq:b").
+// path, never ".." and never a stream of another file ("a.kq:b"). A name that the rules
+// refuse is kept out too: opened relative to a folder's handle, "CON.kq" would become a
+// file that no other program can open by its name.
 bool NamesAnEntry(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(u'\\') && !name.contains(u'/') && !name.contains(u':') && !name.contains(QChar(u'\0'));
+        && BreakOfWindowsName(name).rule == WindowsNameBreak::Rule::None;
 }
 
 QString TextOf(const QByteArray& native)
@@ -343,6 +345,33 @@ HANDLE OpenFolder(const QString& path)
 
 } // namespace
 
+WindowsNameBreak BreakOfWindowsName(QStringView name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c < 0x20 || QStringView(u"<>:\"/\\|?*").contains(QChar(c)))
+            return {WindowsNameBreak::Rule::Character, QString(), c};
+    }
+    if (name.endsWith(u'.') || name.endsWith(u' '))
+        return {WindowsNameBreak::Rule::TrailingDotOrBlank, QString(), 0};
+    // The device is the part before the first dot, blanks at its end aside.
+    QStringView base = name.left(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
+    while (base.endsWith(u' '))
+        base.chop(1);
+    const auto is = [&](QLatin1StringView device) { return base.compare(device, Qt::CaseInsensitive) == 0; };
+    bool device = is(QLatin1StringView("CON")) || is(QLatin1StringView("PRN")) || is(QLatin1StringView("AUX"))
+        || is(QLatin1StringView("NUL"));
+    if (base.size() == 4 && (base.left(3).compare(QLatin1StringView("COM"), Qt::CaseInsensitive) == 0
+                             || base.left(3).compare(QLatin1StringView("LPT"), Qt::CaseInsensitive) == 0)) {
+        // Windows counts the superscript digits as digits here too.
+        const char16_t digit = base[3].unicode();
+        device = (digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' || digit == u'\u00B3';
+    }
+    if (device)
+        return {WindowsNameBreak::Rule::Device, base.toString(), 0};
+    return {};
+}
+
 Folder::Folder(std::intptr_t handle, int error) : m_handle(handle), m_error(error) {}
 
 Folder Folder::Current()
@@ -396,7 +425,8 @@ FolderListing Folder::List(const QString& pattern) const
         listing.status = {FileFault::FolderAccess, m_error, EntryKind::Missing};
         return listing;
     }
-    const QRegularExpression matcher = QRegularExpression::fromWildcard(pattern, Qt::CaseSensitive);
+    // As the file system matches names: "A.KQ" is a file of "*.kq".
+    const QRegularExpression matcher = QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
     const bool listed = ForEachEntry(FolderHandle(m_handle), [&](const QString& name, const FILE_ID_BOTH_DIR_INFO& entry) {
         if (IsRegular(entry) && matcher.match(name).hasMatch())
             listing.files.append({name, name.toUtf8()});
@@ -413,7 +443,22 @@ FolderListing Folder::List(const QString& pattern) const
 
 FolderName Folder::NameFor(const QString& text) const
 {
-    return {text, text.toUtf8()};
+    // The file system takes "a.kq" for "A.KQ"; the save replaces that file under its own
+    // name, and the list shows it as before. An entry of exactly this name comes first.
+    QString found;
+    if (m_handle != -1 && NamesAnEntry(text)) {
+        ForEachEntry(FolderHandle(m_handle), [&](const QString& name, const FILE_ID_BOTH_DIR_INFO&) {
+            if (found == text)
+                return;
+            const bool same = CompareStringOrdinal(reinterpret_cast<const wchar_t*>(name.utf16()), int(name.size()),
+                                                   reinterpret_cast<const wchar_t*>(text.utf16()), int(text.size()),
+                                                   TRUE) == CSTR_EQUAL;
+            if (same && (found.isEmpty() || name == text))
+                found = name;
+        });
+    }
+    const QString& name = found.isEmpty() ? text : found;
+    return {name, name.toUtf8()};
 }
 
 FileStatus Folder::Save(const FolderName& fileName, const QByteArray& bytes) const
@@ -437,13 +482,21 @@ FileStatus Folder::Save(const FolderName& fileName, const QByteArray& bytes) con
         // The rename needs only the folder's permission; ask the file's own, as a plain
         // open for writing would: the read-only attribute, then the file's access list.
         if (kind == EntryKind::Regular && (AttributesOf(entry.Get()) & FILE_ATTRIBUTE_READONLY))
-            return {FileFault::WriteProtected, EACCES, kind};
+            return {FileFault::ReadOnly, EACCES, kind};
     } // closed again, so that it does not stand in the way of the rename
     if (kind == EntryKind::Regular) {
-        Handle probe(OpenIn(dir, name, FILE_WRITE_DATA, ShareAll, FILE_OPEN,
+        // Writing and deleting are what replacing the file takes. A program that holds it
+        // open without sharing them (a spreadsheet, say) makes this open fail as sharing
+        // violation: then nothing is written at all.
+        Handle probe(OpenIn(dir, name, FILE_WRITE_DATA | DELETE, ShareAll, FILE_OPEN,
                             FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT));
-        if (!probe.Valid() && GetLastError() == ERROR_ACCESS_DENIED)
-            return Fault(FileFault::WriteProtected, kind);
+        if (!probe.Valid()) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_ACCESS_DENIED)
+                return Fault(FileFault::WriteProtected, kind, error);
+            if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+                return Fault(FileFault::InUse, kind, error);
+        }
     }
 
     // A new name that nobody else holds; nobody may open it while it is being written.
@@ -472,8 +525,14 @@ FileStatus Folder::Save(const FolderName& fileName, const QByteArray& bytes) con
     // The rename replaces the entry itself: were the name swapped for a link since the
     // check above, the link would be replaced, never the file it points to. A folder or a
     // read-only file under the name makes it fail, and the old entry stays.
-    if (!Rename(file.Get(), dir, name))
-        return fail(FileFault::Replace);
+    if (!Rename(file.Get(), dir, name)) {
+        // Replacing a file that is open refuses access even where sharing allowed it, and
+        // the open above has just shown that this user may write and delete it.
+        const DWORD error = GetLastError();
+        const bool inUse = error == ERROR_SHARING_VIOLATION
+            || (error == ERROR_ACCESS_DENIED && kind == EntryKind::Regular);
+        return fail(inUse ? FileFault::InUse : FileFault::Replace);
+    }
     // Flushing the renamed file writes out the file system's log, the new name with it.
     const bool flushed = FlushFileBuffers(file.Get());
     const DWORD flushError = GetLastError();

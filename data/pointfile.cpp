@@ -450,6 +450,28 @@ QString DataNameError(const QString& name)
     return QString();
 }
 
+QString FileNameError(const QString& fileName)
+{
+#ifdef Q_OS_WIN
+    const WindowsNameBreak broken = BreakOfWindowsName(fileName);
+    switch (broken.rule) {
+    case WindowsNameBreak::Rule::None:
+        break;
+    case WindowsNameBreak::Rule::Device:
+        return QStringLiteral("ファイル名%1は使えません。%2は装置の名前として予約されています。")
+            .arg(Quoted(fileName), Quoted(broken.device));
+    case WindowsNameBreak::Rule::Character:
+        return QStringLiteral("ファイル名%1には、ファイル名に使えない文字 %2 があります。")
+            .arg(Quoted(fileName), CharacterName(broken.character));
+    case WindowsNameBreak::Rule::TrailingDotOrBlank:
+        return QStringLiteral("ファイル名%1は、最後が「.」や空白のため使えません。").arg(Quoted(fileName));
+    }
+#else
+    Q_UNUSED(fileName); // every such name is a file name here
+#endif
+    return QString();
+}
+
 QString VisibleText(QStringView text)
 {
     QString shown;
@@ -473,6 +495,8 @@ FileResult WritePointFile(const PointTable& table, const QString& dataName, cons
 {
     const QString nothing = QString::fromUtf8(NothingWritten);
     if (const QString refusal = DataNameError(dataName); !refusal.isEmpty())
+        return {refusal + nothing};
+    if (const QString refusal = FileNameError(dataName + QStringLiteral(".kq")); !refusal.isEmpty())
         return {refusal + nothing};
     const SerializeResult serialized = SerializePointFile(table);
     if (!serialized.ok())
@@ -499,6 +523,16 @@ FileResult WritePointFile(const PointTable& table, const QString& dataName, cons
         return {failed + NotAFile(fileName, saved.kind) + nothing};
     case FileFault::WriteProtected:
         return {failed + QStringLiteral("このファイルは書き込みが禁止されています。") + kept};
+    case FileFault::ReadOnly:
+        return {failed
+                + QStringLiteral("このファイルは読み取り専用になっているため、置き換えません"
+                                 " (ファイルのプロパティで「読み取り専用」を外すと保存できます)。")
+                + kept};
+    case FileFault::InUse:
+        return {failed
+                + QStringLiteral("ほかのプログラムがこのファイルを開いているため、置き換えられません。"
+                                 "そのプログラムでファイルを閉じてから、もう一度保存してください。")
+                + kept};
     case FileFault::FolderGone:
         return {failed + QString::fromUtf8(FolderGone) + nothing};
     case FileFault::FolderAccess:
@@ -530,7 +564,10 @@ ParseResult LoadPointFile(const FolderName& file, const Folder& folder)
         result.error = QStringLiteral("ファイル名がありません。");
         return result;
     }
-    if (const QString refusal = DataNameError(fileName); !refusal.isEmpty()) {
+    QString refusal = DataNameError(fileName);
+    if (refusal.isEmpty())
+        refusal = FileNameError(fileName);
+    if (!refusal.isEmpty()) {
         result.error = refusal;
         return result;
     }

@@ -49,6 +49,12 @@ ParseResult ParsePointFile(const QByteArray& bytes, const QString& fileName);
 /// itself: "/", "\\", U+0000, "." and ".."; empty when usable.
 QString DataNameError(const QString& name);
 
+/// Refusal message when the system cannot hold fileName as a file name: on Windows a
+/// reserved device name (CON, NUL, COM1, ..., also with an extension), a character such
+/// as "?" or a control character, or a dot or blank at the end; empty when it can. Other
+/// systems have no such rule.
+QString FileNameError(const QString& fileName);
+
 /// The text with control characters shown as visible escapes (<U+0001>), for messages.
 QString VisibleText(QStringView text);
 

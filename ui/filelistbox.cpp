@@ -20,8 +20,9 @@ void FileListBox::Refresh()
     clear();
     // Hidden: on this system a name starting with a dot (".kq") is a hidden file.
     // Regular files of this folder only: a link may lead out of it, and a FIFO or a
-    // device would block the read. "A.KQ" is not "*.kq": saving its data name would
-    // write a second file beside it.
+    // device would block the read. The pattern matches as the file system compares
+    // names: "A.KQ" is not "*.kq" where saving its data name would write a second file
+    // beside it, and is one on Windows, where the save replaces it.
     const FolderListing listing = m_folder.List(m_pattern);
     for (const FolderName& file : listing.files) {
         auto* entry = new QListWidgetItem(file.text, this);

@@ -6,8 +6,8 @@
 
 namespace vantile {
 
-/// Names of the regular files of a folder that match a pattern case-sensitively,
-/// extension included. Read at creation and on Refresh only. Names starting with a
+/// Names of the regular files of a folder that match a pattern (case-sensitively, and on
+/// Windows without regard to case), extension included. Read at creation and on Refresh only. Names starting with a
 /// dot are listed too; links, FIFOs, devices and folders are not. The list holds its
 /// folder open, and the saves and loads it serves use that folder.
 class FileListBox : public QListWidget {

@@ -143,10 +143,16 @@ void TestFileListBox::fileListRegularFilesOnly()
     }
     QVERIFY(QFileInfo(dir.filePath(name)).exists() || kind == "dangling link");
 
+    QStringList expected{"point.kq"};
+#ifdef Q_OS_WIN
+    // The file system there matches names without regard to case, and the list with it.
+    if (kind == "file")
+        expected.prepend(name);
+#endif
     FileListBox list(QStringLiteral("*.kq"), nullptr, Folder::At(dir.path()));
-    QCOMPARE(list.FileNames(), QStringList{"point.kq"});
+    QCOMPARE(list.FileNames(), expected);
     list.Refresh();
-    QCOMPARE(list.FileNames(), QStringList{"point.kq"});
+    QCOMPARE(list.FileNames(), expected);
 }
 
 void TestFileListBox::fileListDoubleClick()

@@ -32,8 +32,8 @@ sys.path.insert(0, os.path.join(here, "..", "e2e"))
 sys.path.insert(0, here)
 
 import xdesk  # noqa: E402
-from xdesk import Failure, Workspace, check, poll, report  # noqa: E402
-from installer_scenario import EXPECTED_FILE, WineDisplay, press_ok, scenario  # noqa: E402
+from xdesk import Display, Failure, Workspace, check, poll, report  # noqa: E402
+from scenario import EXPECTED_FILE, answer, drive  # noqa: E402
 
 DISPLAY_NAME = "Vantile -グラフ用紙"
 SHORTCUT = DISPLAY_NAME + ".lnk"
@@ -280,7 +280,7 @@ class Session:
         self.program = self.prefix = self.display = None
         self.workspace = Workspace()
         try:
-            self.display = WineDisplay()
+            self.display = Display()
             self.prefix = Prefix(self.workspace, self.display)
             self.prefix.boot()
         except BaseException:
@@ -406,7 +406,7 @@ class Session:
         self.prefix.start(menu)
         self.program = Running(self.prefix, "vantile.exe")
         check(os.path.isdir(folder), "the launcher did not make Documents\\Vantile")
-        scenario(self.display, self.program, folder)
+        drive(self.display, self.program, folder)
         self.program = None
         with open(os.path.join(folder, "point.kq"), "rb") as f:
             saved = f.read()
@@ -474,7 +474,7 @@ class Session:
         check(not self.prefix.processes("vantile.exe"), "the program started anyway")
         with open(blocker, "rb") as f:
             check(f.read() == b"not a folder", "the file in the folder's place changed")
-        press_ok(self.display, launcher, DISPLAY_NAME)
+        answer(self.display, launcher, DISPLAY_NAME)
         poll("the launcher to end after its message", lambda: not launcher.alive(), timeout=15)
         check(not self.prefix.processes("vantile.exe"), "the program started after the message")
 
@@ -494,7 +494,7 @@ class Session:
         # As a double click in a file window: the program starts in its own folder.
         self.prefix.start("/unix", os.path.join(folder, "vantile.exe"))
         self.program = Running(self.prefix, "vantile.exe")
-        scenario(self.display, self.program, folder)
+        drive(self.display, self.program, folder)
         self.program = None
         check(files_under(folder) == set(files) | {"point.kq"},
               f"the folder gained {sorted(files_under(folder) - set(files))}")

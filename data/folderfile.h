@@ -111,9 +111,9 @@ public:
     /// ago are removed.
     FileStatus Save(const FolderName& name, const QByteArray& bytes) const;
 
-    /// Reads at most maxBytes + 1 bytes of the regular file `name`. Links and other
-    /// non-regular entries are refused without being followed, and opening never blocks
-    /// (a FIFO swapped in under the name is refused too).
+    /// Reads at most maxBytes + 1 bytes of the regular file `name`. A link is refused
+    /// without being followed; opening never blocks, and anything else that the name
+    /// turns out to be once opened (a FIFO, a folder, a device) is refused unread.
     FileStatus Read(const FolderName& name, qint64 maxBytes, QByteArray& bytes) const;
 
 private:

@@ -490,6 +490,47 @@ std::optional<std::vector<PointRow>> ReadUsualFile(QByteArrayView bytes)
     return records;
 }
 
+// The names of rows 0..lastRow in code page 932, each followed by a line feed, all in one
+// call of the converter, which costs more to start than a name takes to convert. Nothing
+// when a row cannot be read or a name cannot be saved; the row by row encoding then tells
+// which. No name holds a line feed, and in code page 932 a line feed is its own byte, never
+// part of a character's, so the bytes part where the text did.
+std::optional<QByteArray> EncodedNames(const PointTable& table, int lastRow)
+{
+    QString joined;
+    for (int row = PointTable::FirstRow; row <= lastRow; ++row) {
+        const std::optional<PointRow> point = table.Row(row);
+        if (!point || RecordBreaker(point->name))
+            return std::nullopt;
+        joined += point->name;
+        joined += u'\n';
+    }
+    std::optional<QByteArray> encoded = EncodeCp932(joined);
+    if (!encoded || encoded->count('\n') != std::max(lastRow + 1, 0))
+        return std::nullopt;
+    return encoded;
+}
+
+// The text of a number is ASCII: its characters go in as bytes, with no array in between.
+void AppendNumber(QByteArray& bytes, const QString& text)
+{
+    const qsizetype at = bytes.size();
+    bytes.resize(at + text.size());
+    std::transform(text.cbegin(), text.cend(), bytes.data() + at, [](QChar c) { return static_cast<char>(c.unicode()); });
+}
+
+void AppendRecord(QByteArray& bytes, QByteArrayView name, const PointRow& point)
+{
+    bytes.append('"');
+    bytes.append(name);
+    bytes.append("\",");
+    if (point.x)
+        AppendNumber(bytes, NumberText(*point.x));
+    bytes.append(',');
+    AppendNumber(bytes, NumberText(point.y));
+    bytes.append("\r\n");
+}
+
 } // namespace
 
 SerializeResult SerializePointFile(const PointTable& table)
@@ -499,6 +540,16 @@ SerializeResult SerializePointFile(const PointTable& table)
     SerializeResult result;
     const int lastRow = table.LastRowInUse();
     result.bytes.reserve((lastRow + 1) * 32);
+    if (const std::optional<QByteArray> names = EncodedNames(table, lastRow)) {
+        const char* name = names->constData();
+        for (int row = PointTable::FirstRow; row <= lastRow; ++row) {
+            const char* const cut = std::find(name, names->constEnd(), '\n');
+            AppendRecord(result.bytes, QByteArrayView(name, cut), *table.Row(row));
+            name = cut + 1;
+        }
+        return result;
+    }
+    // Row by row, to name the first row that cannot be saved and its character.
     for (int row = PointTable::FirstRow; row <= lastRow; ++row) {
         const std::optional<PointRow> point = table.Row(row);
         if (!point)
@@ -516,14 +567,7 @@ SerializeResult SerializePointFile(const PointTable& table)
                     QStringLiteral("%1 行目の点の名前に、ファイルに保存できない文字 %2 があります。")
                         .arg(QString::number(row + 1), CharacterName(*bad))};
         }
-        result.bytes.append('"');
-        result.bytes.append(*name);
-        result.bytes.append("\",");
-        if (point->x)
-            result.bytes.append(NumberText(*point->x).toLatin1());
-        result.bytes.append(',');
-        result.bytes.append(NumberText(point->y).toLatin1());
-        result.bytes.append("\r\n");
+        AppendRecord(result.bytes, *name, *point);
     }
     return result;
 }

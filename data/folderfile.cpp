@@ -189,6 +189,19 @@ void RemoveStaleTemporaries(int folder)
     ::closedir(dir);
 }
 
+// Looking for stale temporary files reads the whole folder, which in a folder of a thousand
+// files costs as much as the save itself. A file turns stale only a minute after it was
+// left, so looking once a minute keeps none for more than a minute longer.
+bool SweepDue(std::int64_t& sweptAt)
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    if (sweptAt >= 0 && now.tv_sec - sweptAt < StaleSeconds)
+        return false;
+    sweptAt = now.tv_sec;
+    return true;
+}
+
 // The text that a name shows: UTF-8, the system's encoding, when it reads so; else code
 // page 932, as names unpacked from archives made on Japanese Windows keep it.
 std::optional<QString> ShownText(QByteArrayView name)
@@ -224,7 +237,8 @@ Folder Folder::At(const QString& path)
 }
 
 Folder::Folder(Folder&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, -1)), m_error(std::exchange(other.m_error, EBADF))
+    : m_handle(std::exchange(other.m_handle, -1)), m_error(std::exchange(other.m_error, EBADF)),
+      m_sweptAt(std::exchange(other.m_sweptAt, -1))
 {
 }
 
@@ -234,6 +248,7 @@ Folder& Folder::operator=(Folder&& other) noexcept
         Close();
         m_handle = std::exchange(other.m_handle, -1);
         m_error = std::exchange(other.m_error, EBADF);
+        m_sweptAt = std::exchange(other.m_sweptAt, -1);
     }
     return *this;
 }
@@ -434,7 +449,8 @@ FileStatus Folder::Save(const FolderName& fileName, const QByteArray& bytes) con
         const int synced = folderToSync.Valid() ? ::fsync(folderToSync.Get()) : ::syncfs(fileToSync.Get());
         syncError = synced == 0 ? 0 : errno;
     }
-    RemoveStaleTemporaries(dir);
+    if (SweepDue(m_sweptAt))
+        RemoveStaleTemporaries(dir);
     if (syncError != 0)
         return Fault(FileFault::FolderSync, kind, syncError);
     return {FileFault::None, 0, kind};

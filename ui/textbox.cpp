@@ -63,7 +63,9 @@ TextBox::TextBox(QWidget* parent, int index)
 {
     // Qt's own limit, and that of the usual single-line edit control: every caret blink
     // lays out the whole text. The file reader refuses longer names, so none comes back cut.
-    setMaxLength(PointTable::MaxNameLength);
+    // Set only where Qt's default differs: setting it lays out the text again.
+    if (maxLength() != PointTable::MaxNameLength)
+        setMaxLength(PointTable::MaxNameLength);
 }
 
 void TextBox::SetText(const QString& text)

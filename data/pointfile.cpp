@@ -5,8 +5,6 @@
 #include "numberscan.h"
 #include "numbertext.h"
 
-#include <QVarLengthArray>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -398,8 +396,8 @@ QString TooManyPoints(const QString& fileName, int line)
 
 constexpr auto NoConverter = "この環境にはコードページ 932 (Shift_JIS) の変換がありません。";
 
-// Whether the bytes that the usual file is split and its numbers read by, and the line feed
-// that parts its names, read as themselves; asked once of the converter.
+// Whether the bytes that the usual file is split and its numbers read by read as
+// themselves; asked once of the converter.
 bool StructureReadsAsItself()
 {
     static const bool same = [] {
@@ -435,9 +433,10 @@ bool ReadAsciiNumber(Field<char> field, bool& present, double& value)
 }
 
 // The usual file, as the program writes it: records of three fields whose numbers are
-// ASCII, with no fault. It is split in its bytes (see IsStop), and only its names are
-// decoded, all in one call, so that the rest never goes through the converter. Gives
-// nothing for any other file; the full reader then reads it, or names its fault.
+// ASCII, with no fault. It is split in its bytes (see IsStop) and only the names go
+// through the converter, each a whole sequence of characters there, so that the rest
+// never does. Gives nothing for any other file; the full reader then reads it, or names
+// its fault.
 std::optional<std::vector<PointRow>> ReadUsualFile(QByteArrayView bytes)
 {
     if (!StructureReadsAsItself())
@@ -447,9 +446,6 @@ std::optional<std::vector<PointRow>> ReadUsualFile(QByteArrayView bytes)
     const char* const end = RecordsEnd(begin, bytesEnd);
     std::vector<PointRow> records;
     records.reserve(PointTable::RowCount);
-    // The names, each followed by a line feed, which no name holds; never longer than the file.
-    QVarLengthArray<char, 4096> names(bytes.size() + 1);
-    char* nameEnd = names.data();
     for (const char* line = begin; line < end;) {
         if (records.size() >= static_cast<std::size_t>(PointTable::RowCount))
             return std::nullopt;
@@ -466,49 +462,16 @@ std::optional<std::vector<PointRow>> ReadUsualFile(QByteArrayView bytes)
         const std::optional<float> single = ToSingle(y);
         if (!single)
             return std::nullopt;
+        std::optional<QString> name = DecodeCp932(QByteArrayView(split.fields[0].begin, split.fields[0].end));
+        if (!name || name->size() > PointTable::MaxNameLength)
+            return std::nullopt;
         PointRow& record = records.emplace_back();
+        record.name = std::move(*name);
         if (hasX)
             record.x = x;
         record.y = *single;
-        nameEnd = std::copy(split.fields[0].begin, split.fields[0].end, nameEnd);
-        *nameEnd++ = '\n';
     }
-    const std::optional<QString> decoded = DecodeCp932(QByteArrayView(names.data(), nameEnd - names.data()));
-    if (!decoded)
-        return std::nullopt;
-    const char16_t* rest = QStringView(*decoded).utf16();
-    const char16_t* const restEnd = rest + decoded->size();
-    for (PointRow& record : records) {
-        const char16_t* const cut = std::find(rest, restEnd, u'\n');
-        if (cut == restEnd || cut - rest > PointTable::MaxNameLength)
-            return std::nullopt;
-        record.name = QStringView(rest, cut).toString();
-        rest = cut + 1;
-    }
-    if (rest != restEnd)
-        return std::nullopt;
     return records;
-}
-
-// The names of rows 0..lastRow in code page 932, each followed by a line feed, all in one
-// call of the converter, which costs more to start than a name takes to convert. Nothing
-// when a row cannot be read or a name cannot be saved; the row by row encoding then tells
-// which. No name holds a line feed, and in code page 932 a line feed is its own byte, never
-// part of a character's, so the bytes part where the text did.
-std::optional<QByteArray> EncodedNames(const PointTable& table, int lastRow)
-{
-    QString joined;
-    for (int row = PointTable::FirstRow; row <= lastRow; ++row) {
-        const std::optional<PointRow> point = table.Row(row);
-        if (!point || RecordBreaker(point->name))
-            return std::nullopt;
-        joined += point->name;
-        joined += u'\n';
-    }
-    std::optional<QByteArray> encoded = EncodeCp932(joined);
-    if (!encoded || encoded->count('\n') != std::max(lastRow + 1, 0))
-        return std::nullopt;
-    return encoded;
 }
 
 // The text of a number is ASCII: its characters go in as bytes, with no array in between.
@@ -540,16 +503,6 @@ SerializeResult SerializePointFile(const PointTable& table)
     SerializeResult result;
     const int lastRow = table.LastRowInUse();
     result.bytes.reserve((lastRow + 1) * 32);
-    if (const std::optional<QByteArray> names = EncodedNames(table, lastRow)) {
-        const char* name = names->constData();
-        for (int row = PointTable::FirstRow; row <= lastRow; ++row) {
-            const char* const cut = std::find(name, names->constEnd(), '\n');
-            AppendRecord(result.bytes, QByteArrayView(name, cut), *table.Row(row));
-            name = cut + 1;
-        }
-        return result;
-    }
-    // Row by row, to name the first row that cannot be saved and its character.
     for (int row = PointTable::FirstRow; row <= lastRow; ++row) {
         const std::optional<PointRow> point = table.Row(row);
         if (!point)

@@ -540,7 +540,14 @@ ParseResult ParsePointFile(const QByteArray& bytes, const QString& fileName)
         result.records = std::move(*usual);
         return result;
     }
-    // Any other file, and every fault, character by character in the decoded text.
+    return detail::ReadPointFileText(bytes, fileName);
+}
+
+namespace detail {
+
+ParseResult ReadPointFileText(const QByteArray& bytes, const QString& fileName)
+{
+    ParseResult result;
     const std::optional<QString> text = DecodeCp932(bytes);
     if (!text) {
         result.error = LineError(fileName, FirstBadLine(bytes),
@@ -605,6 +612,8 @@ ParseResult ParsePointFile(const QByteArray& bytes, const QString& fileName)
     result.records = std::move(records);
     return result;
 }
+
+} // namespace detail
 
 bool ApplyPointRecords(PointTable& table, const std::vector<PointRow>& records)
 {

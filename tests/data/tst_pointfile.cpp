@@ -284,6 +284,10 @@ private Q_SLOTS:
         QCOMPARE(parsed.records.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i)
             QCOMPARE(parsed.records[i], expected[i]);
+        // The full reader, which takes every file that is not as the program writes it.
+        const ParseResult full = detail::ReadPointFileText(bytes, QStringLiteral("point.kq"));
+        QVERIFY2(full.ok(), qPrintable(full.error));
+        QCOMPARE(full.records, expected);
 
         QVERIFY(WriteRaw(dir().filePath("in.kq"), bytes));
         PointTable table = FilledTable();
@@ -356,7 +360,10 @@ private Q_SLOTS:
         QVERIFY2(result.error.contains(reason), qPrintable(result.error));
         QVERIFY2(result.error.endsWith(U("表のデータはそのままです。")), qPrintable(result.error));
         QVERIFY(Snapshot(table) == before);
-        QVERIFY(ParsePointFile(bytes, QStringLiteral("bad.kq")).records.empty());
+        const ParseResult parsed = ParsePointFile(bytes, QStringLiteral("bad.kq"));
+        QVERIFY(parsed.records.empty());
+        if (bytes.size() <= MaxPointFileBytes) // a larger file is refused before any reader
+            QCOMPARE(parsed.error, detail::ReadPointFileText(bytes, QStringLiteral("bad.kq")).error);
     }
 
     void unreadableFiles_data()

@@ -19,6 +19,8 @@
 #ifdef VANTILE_BENCH_WIDGETS
 #include <QApplication>
 
+#include "ui/accessible.h"
+#include "ui/compositionguard.h"
 #include "ui/controls.h"
 #endif
 
@@ -148,7 +150,10 @@ int main(int argc, char** argv)
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    // The windows are built as the program builds them, with what it installs first.
     vantile::InstallFonts();
+    vantile::InstallAccessibleFactory();
+    vantile::CompositionGuard compositionGuard(app);
 #else
     QCoreApplication app(argc, argv);
 #endif

@@ -137,7 +137,8 @@ void Save101Ours(benchmark::State& state)
 
 // What any atomic save of the same bytes costs: a new file written and made durable,
 // then renamed over the old one; with flushFolder, the rename is made durable too by a
-// sync of the folder, as the program's save does.
+// sync of the folder. The program's save syncs its folder, so that is its floor; the floor
+// without the sync only shows what the sync costs.
 void SaveBaseline(benchmark::State& state, bool flushFolder)
 {
     QTemporaryDir temporary;
@@ -220,8 +221,8 @@ BENCHMARK(NumberTextBaseline)->Name("NumberText/baseline");
 BENCHMARK(NumberTextSingleOurs)->Name("NumberTextSingle/ours");
 BENCHMARK(NumberTextSingleBaseline)->Name("NumberTextSingle/baseline");
 BENCHMARK(Save101Ours)->Name("Save101/ours");
-BENCHMARK_CAPTURE(SaveBaseline, plain, false)->Name("Save101/baseline");
-// Save101's ours against the floor with the folder flushed (SharedOurs in main.cpp).
-BENCHMARK_CAPTURE(SaveBaseline, durable, true)->Name("SaveDurable101/baseline");
+BENCHMARK_CAPTURE(SaveBaseline, durable, true)->Name("Save101/baseline");
+// Save101's ours against the floor that leaves the rename unsynced (SharedOurs in main.cpp).
+BENCHMARK_CAPTURE(SaveBaseline, plain, false)->Name("SaveNoFolderSync101/baseline");
 BENCHMARK(Load101Ours)->Name("Load101/ours");
 BENCHMARK(Load101Baseline)->Name("Load101/baseline");

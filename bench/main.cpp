@@ -19,6 +19,8 @@
 #ifdef VANTILE_BENCH_WIDGETS
 #include <QApplication>
 
+#include "ui/accessible.h"
+#include "ui/compositionguard.h"
 #include "ui/controls.h"
 #endif
 
@@ -37,12 +39,12 @@ const std::map<std::string, double> Targets = {
     {"NumberText", 1.25},       {"ParseLeadingNumber", 1.5}, {"Save101", 1.2},
     {"Load101", 5.0},           {"Plot1", 1.05},             {"Plot10", 1.05},
     {"Plot100", 1.05},          {"GridDraw", 2.0},           {"RepaintAfterGrids", 1.05},
-    {"StartUp", 1.2},          {"FirstPaint", 1.05},        {"SaveDurable101", 1.2},
+    {"StartUp", 1.2},           {"FirstPaint", 1.05},
 };
 
 // Pairs that time only a baseline and compare it with another pair's ours, so that one
 // measurement of our code is set against two floors.
-const std::map<std::string, std::string> SharedOurs = {{"SaveDurable101", "Save101"},
+const std::map<std::string, std::string> SharedOurs = {{"SaveNoFolderSync101", "Save101"},
                                                        {"FirstPaintBare", "FirstPaint"}};
 
 struct PairTimes {
@@ -148,7 +150,10 @@ int main(int argc, char** argv)
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    // The windows are built as the program builds them, with what it installs first.
     vantile::InstallFonts();
+    vantile::InstallAccessibleFactory();
+    vantile::CompositionGuard compositionGuard(app);
 #else
     QCoreApplication app(argc, argv);
 #endif

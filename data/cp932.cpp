@@ -83,8 +83,10 @@ std::optional<QByteArray> EncodeCp932(QStringView text)
 
 std::optional<QString> DecodeCp932(QByteArrayView bytes)
 {
-    QString text;
-    text.reserve(bytes.size());
+    // At most one character per byte: written in place, then cut to what was written.
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    char16_t* const first = out;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         char16_t c = cp932::SingleByte[b];
@@ -97,8 +99,9 @@ std::optional<QString> DecodeCp932(QByteArrayView bytes)
         }
         if (c == cp932::NoCharacter)
             return std::nullopt;
-        text.append(QChar(c));
+        *out++ = c;
     }
+    text.truncate(out - first);
     return text;
 }
 

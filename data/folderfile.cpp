@@ -189,6 +189,19 @@ void RemoveStaleTemporaries(int folder)
     ::closedir(dir);
 }
 
+// Looking for stale temporary files reads the whole folder, which in a folder of a thousand
+// files costs as much as the save itself. A file turns stale only a minute after it was
+// left, so looking once a minute keeps none for more than a minute longer.
+bool SweepDue(std::int64_t& sweptAt)
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    if (sweptAt >= 0 && now.tv_sec - sweptAt < StaleSeconds)
+        return false;
+    sweptAt = now.tv_sec;
+    return true;
+}
+
 // The text that a name shows: UTF-8, the system's encoding, when it reads so; else code
 // page 932, as names unpacked from archives made on Japanese Windows keep it.
 std::optional<QString> ShownText(QByteArrayView name)
@@ -224,7 +237,8 @@ Folder Folder::At(const QString& path)
 }
 
 Folder::Folder(Folder&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, -1)), m_error(std::exchange(other.m_error, EBADF))
+    : m_handle(std::exchange(other.m_handle, -1)), m_error(std::exchange(other.m_error, EBADF)),
+      m_sweptAt(std::exchange(other.m_sweptAt, -1))
 {
 }
 
@@ -234,6 +248,7 @@ Folder& Folder::operator=(Folder&& other) noexcept
         Close();
         m_handle = std::exchange(other.m_handle, -1);
         m_error = std::exchange(other.m_error, EBADF);
+        m_sweptAt = std::exchange(other.m_sweptAt, -1);
     }
     return *this;
 }
@@ -434,7 +449,8 @@ FileStatus Folder::Save(const FolderName& fileName, const QByteArray& bytes) con
         const int synced = folderToSync.Valid() ? ::fsync(folderToSync.Get()) : ::syncfs(fileToSync.Get());
         syncError = synced == 0 ? 0 : errno;
     }
-    RemoveStaleTemporaries(dir);
+    if (SweepDue(m_sweptAt))
+        RemoveStaleTemporaries(dir);
     if (syncError != 0)
         return Fault(FileFault::FolderSync, kind, syncError);
     return {FileFault::None, 0, kind};
@@ -450,47 +466,51 @@ FileStatus Folder::Read(const FolderName& fileName, qint64 maxBytes, QByteArray&
     if (!NamesAnEntry(name))
         return Fault(FileFault::Missing, EntryKind::Missing, ENOENT);
 
-    EntryKind kind = EntryKind::Missing;
-    mode_t mode = 0;
-    if (!Inspect(dir, name, kind, mode))
-        return Fault(FileFault::Read, kind);
-    if (kind == EntryKind::Missing)
-        return Fault(Deleted(dir) ? FileFault::FolderGone : FileFault::Missing, kind, ENOENT);
-    if (kind != EntryKind::Regular)
-        return Fault(FileFault::NotRegular, kind, 0);
-
-    // The entry may change between the look above and the open: O_NOFOLLOW refuses a
-    // link, O_NONBLOCK keeps a FIFO from blocking, and fstat tells what was opened.
+    // O_NOFOLLOW refuses a link, O_NONBLOCK keeps a FIFO from blocking, and fstat tells
+    // what was opened, so that only a regular file is read. No look before the open: it
+    // would cost as much again as the open, and what it saw could change before the open.
     Descriptor file(::openat(dir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file.Valid()) {
-        if (errno == ELOOP)
+        const int error = errno;
+        if (error == ELOOP)
             return Fault(FileFault::NotRegular, EntryKind::SymbolicLink, 0);
-        if (errno == ENOENT)
-            return Fault(FileFault::Missing, EntryKind::Missing);
-        return Fault(FileFault::Read, kind);
+        if (error == ENOENT)
+            return Fault(Deleted(dir) ? FileFault::FolderGone : FileFault::Missing, EntryKind::Missing, ENOENT);
+        // What the name is, for the message: a socket, for one, cannot be opened (ENXIO).
+        EntryKind kind = EntryKind::Missing;
+        mode_t mode = 0;
+        if (Inspect(dir, name, kind, mode) && kind != EntryKind::Regular && kind != EntryKind::Missing)
+            return Fault(FileFault::NotRegular, kind, 0);
+        return Fault(FileFault::Read, kind, error);
     }
+    const EntryKind kind = EntryKind::Regular;
     struct stat st;
     if (::fstat(file.Get(), &st) != 0)
         return Fault(FileFault::Read, kind);
     if (!S_ISREG(st.st_mode))
         return Fault(FileFault::NotRegular, KindOf(st.st_mode), 0);
 
+    // Straight into the result: first one byte more than fstat says, then 64 KiB at a time.
     const qint64 limit = maxBytes + 1;
-    bytes.reserve(static_cast<qsizetype>(std::min<qint64>(st.st_size, limit)));
-    char buffer[65536];
-    while (bytes.size() < limit) {
-        const std::size_t want = static_cast<std::size_t>(std::min<qint64>(sizeof buffer, limit - bytes.size()));
-        const ssize_t n = ::read(file.Get(), buffer, want);
+    qint64 size = 0;
+    while (size < limit) {
+        const qint64 want = std::min<qint64>(size == 0 ? std::max<qint64>(st.st_size, 0) + 1 : 65536, limit - size);
+        bytes.resize(static_cast<qsizetype>(size + want));
+        const ssize_t n = ::read(file.Get(), bytes.data() + size, static_cast<std::size_t>(want));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             bytes.clear();
             return Fault(FileFault::Read, kind);
         }
-        if (n == 0)
+        size += n;
+        // A read that stops short exactly at the size fstat gave has met the end: the file
+        // had no more to give when it was read. Anything else reads on until a read gives 0,
+        // as files of /proc, whose stated size says nothing, need.
+        if (n == 0 || (n < want && size == st.st_size))
             break;
-        bytes.append(buffer, n);
     }
+    bytes.resize(static_cast<qsizetype>(size));
     return {FileFault::None, 0, kind};
 }
 

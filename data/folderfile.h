@@ -108,12 +108,12 @@ public:
     /// the disk, so the old file stays whole on any failure. A name that is a link, a
     /// folder or any other non-regular entry is refused and nothing is written. After a
     /// save, this user's temporary files that earlier saves left behind a minute or more
-    /// ago are removed.
+    /// ago are removed; the folder is looked through for them at most once a minute.
     FileStatus Save(const FolderName& name, const QByteArray& bytes) const;
 
-    /// Reads at most maxBytes + 1 bytes of the regular file `name`. Links and other
-    /// non-regular entries are refused without being followed, and opening never blocks
-    /// (a FIFO swapped in under the name is refused too).
+    /// Reads at most maxBytes + 1 bytes of the regular file `name`. A link is refused
+    /// without being followed; opening never blocks, and anything else that the name
+    /// turns out to be once opened (a FIFO, a folder, a device) is refused unread.
     FileStatus Read(const FolderName& name, qint64 maxBytes, QByteArray& bytes) const;
 
 private:
@@ -122,6 +122,9 @@ private:
 
     std::intptr_t m_handle; ///< the system's handle of the folder; -1 when not open
     int m_error;            ///< why it could not be opened
+    /// When a save here last looked for stale temporary files (seconds of the monotonic
+    /// clock, -1 for never): it looks at most once a minute.
+    mutable std::int64_t m_sweptAt = -1;
 };
 
 } // namespace vantile

@@ -7,10 +7,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vantile {
 
@@ -67,75 +73,167 @@ char32_t WithoutCp932Form(QStringView name)
     return U'?';
 }
 
-bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+// The splitter reads the decoded text (char16_t) and, for the usual file, its bytes (char):
+// the second byte of a two-byte character of code page 932 lies in 40..7E or 80..FC, so a
+// quote, comma, blank or line end among the bytes is that character of the text.
+template <typename Char>
+bool IsBlank(Char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+template <typename Char>
+bool IsLineEnd(Char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+// The characters that end or delimit a field.
+template <typename Char>
+bool IsStop(Char c)
+{
+    return c == '"' || c == ',' || IsLineEnd(c);
+}
+
+// The first quote, comma, CR or LF at or after p, or end. Fields are a few characters long,
+// so a loop over characters mispredicts at nearly every field's end; sixteen bytes at a
+// time, the stop is found without a branch per character.
+template <typename Char>
+const Char* NextStop(const Char* p, const Char* const end)
+{
+#if defined(__SSE2__)
+    constexpr qsizetype lanes = 16 / sizeof(Char);
+    const auto equal = [](__m128i chars, char c) {
+        if constexpr (sizeof(Char) == 1)
+            return _mm_cmpeq_epi8(chars, _mm_set1_epi8(c));
+        else
+            return _mm_cmpeq_epi16(chars, _mm_set1_epi16(c));
+    };
+    for (; end - p >= lanes; p += lanes) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i stops = _mm_or_si128(_mm_or_si128(equal(chars, '"'), equal(chars, ',')),
+                                           _mm_or_si128(equal(chars, '\r'), equal(chars, '\n')));
+        if (const int bits = _mm_movemask_epi8(stops))
+            return p + std::countr_zero(static_cast<unsigned>(bits)) / sizeof(Char);
+    }
+#endif
+    while (p != end && !IsStop(*p))
+        ++p;
+    return p;
+}
+
+template <typename Char>
+struct Field {
+    const Char* begin = nullptr;
+    const Char* end = nullptr;
+    qsizetype size() const { return end - begin; }
+};
+
+QStringView View(Field<char16_t> field)
+{
+    return QStringView(field.begin, field.end);
+}
 
 // One line of a file split into fields; `error` is the reason when it cannot be.
+template <typename Char>
 struct SplitLine {
     /// A record has three fields: only those are kept, the rest only counted.
     static constexpr int Kept = 3;
-    std::array<QStringView, Kept> fields;
+    std::array<Field<Char>, Kept> fields;
     qsizetype count = 0;
-    QString error;
+    const Char* end = nullptr; ///< the line's end: its CR or LF, or the end of the text
+    const char* error = nullptr; ///< UTF-8
 
-    void Append(QStringView field)
+    void Append(const Char* begin, const Char* end)
     {
         if (count < Kept)
-            fields[static_cast<std::size_t>(count)] = field;
+            fields[static_cast<std::size_t>(count)] = {begin, end};
         ++count;
     }
 };
 
-// The position of c in line at or after from, or -1. A plain loop: Qt's search costs more to
-// set up than a field takes to scan.
-qsizetype Find(QStringView line, char16_t c, qsizetype from)
+// Splits the line that starts at p, finding its line end (CR or LF) on the way, so that
+// each character is looked at once; the text ends at end.
+template <typename Char>
+SplitLine<Char> SplitFields(const Char* p, const Char* const end)
 {
-    const char16_t* const begin = line.utf16();
-    const char16_t* const end = begin + line.size();
-    const char16_t* const found = std::find(begin + std::min(from, line.size()), end, c);
-    return found == end ? -1 : found - begin;
-}
-
-SplitLine SplitFields(QStringView line)
-{
-    SplitLine split;
-    qsizetype i = 0;
-    const qsizetype n = line.size();
+    SplitLine<Char> split;
+    const auto atLineEnd = [end](const Char* q) { return q == end || IsLineEnd(*q); };
     while (true) {
-        while (i < n && IsBlank(line[i]))
-            ++i;
-        if (i < n && line[i] == u'"') {
-            const qsizetype close = Find(line, u'"', i + 1);
-            if (close < 0) {
-                split.error = QStringLiteral("引用符 \" が閉じていません。");
+        while (p != end && IsBlank(*p))
+            ++p;
+        if (p != end && *p == '"') {
+            // Commas inside the quotes belong to the field.
+            const Char* close = NextStop(p + 1, end);
+            while (close != end && *close == ',')
+                close = NextStop(close + 1, end);
+            if (atLineEnd(close)) {
+                split.error = "引用符 \" が閉じていません。";
                 return split;
             }
-            split.Append(line.mid(i + 1, close - i - 1));
-            i = close + 1;
-            while (i < n && IsBlank(line[i]))
-                ++i;
-            if (i < n && line[i] != u',') {
-                split.error = QStringLiteral("引用符の後に余分な文字があります。");
+            split.Append(p + 1, close);
+            p = close + 1;
+            while (p != end && IsBlank(*p))
+                ++p;
+            if (!atLineEnd(p) && *p != ',') {
+                split.error = "引用符の後に余分な文字があります。";
                 return split;
             }
         } else {
-            qsizetype end = Find(line, u',', i);
-            if (end < 0)
-                end = n;
-            qsizetype last = end;
-            while (last > i && IsBlank(line[last - 1]))
-                --last;
-            const QStringView field = line.mid(i, last - i);
-            if (Find(field, u'"', 0) >= 0) {
-                split.error = QStringLiteral("項目の途中に引用符 \" があります。");
+            const Char* const start = p;
+            p = NextStop(p, end);
+            if (p != end && *p == '"') {
+                split.error = "項目の途中に引用符 \" があります。";
                 return split;
             }
-            split.Append(field);
-            i = end;
+            const Char* last = p;
+            while (last != start && IsBlank(last[-1]))
+                --last;
+            split.Append(start, last);
         }
-        if (i >= n)
+        if (atLineEnd(p)) {
+            split.end = p;
             return split;
-        ++i; // the comma
+        }
+        ++p; // the comma
     }
+}
+
+// Where the next line starts after a line end at p: CR LF, LF or CR; the text ends at end.
+template <typename Char>
+const Char* NextLine(const Char* p, const Char* const end)
+{
+    if (p == end)
+        return p;
+    if (*p == '\r' && p + 1 != end && p[1] == '\n')
+        return p + 2;
+    return p + 1;
+}
+
+bool IsSpace(char16_t c)
+{
+    return QChar(c).isSpace();
+}
+
+// In ASCII, as QChar::isSpace has it.
+bool IsSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Blank lines at the end are ignored: the records end with the line that holds the last
+// character that is not white space. Returns where that line ends.
+template <typename Char>
+const Char* RecordsEnd(const Char* const begin, const Char* const end)
+{
+    const Char* last = end;
+    while (last != begin && IsSpace(last[-1]))
+        --last;
+    if (last == begin)
+        return begin;
+    while (last != end && !IsLineEnd(*last))
+        ++last;
+    return last;
 }
 
 // One pass of arg(), so that a "%1" inside a name stays as it is.
@@ -168,23 +266,9 @@ FieldValue ReadNumberField(QStringView field, int position)
             QStringLiteral("%1 番目の項目「%2」は数ではありません。").arg(position).arg(Shown(field))};
 }
 
-// Lines of the text with their line ends (CR LF, LF or CR) removed.
-QList<QStringView> Lines(QStringView text)
+bool IsWhiteSpace(QStringView line)
 {
-    QList<QStringView> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.append(text.mid(start));
-    return lines;
+    return std::all_of(line.begin(), line.end(), [](QChar c) { return c.isSpace(); });
 }
 
 // The first line (from 1) whose bytes are not valid code page 932.
@@ -312,6 +396,104 @@ QString TooManyPoints(const QString& fileName, int line)
 
 constexpr auto NoConverter = "この環境にはコードページ 932 (Shift_JIS) の変換がありません。";
 
+// Whether the bytes that the usual file is split and its numbers read by read as
+// themselves; asked once of the converter.
+bool StructureReadsAsItself()
+{
+    static const bool same = [] {
+        constexpr QByteArrayView ascii("0123456789.+-eEdD\",\t\n\v\f\r ");
+        const std::optional<QString> text = DecodeCp932(ascii);
+        return text && *text == QLatin1StringView(ascii.data(), ascii.size());
+    }();
+    return same;
+}
+
+// A number field of the usual file: empty (present false), or a number of ASCII characters.
+// Plain values, not an optional: the record takes them with no copy through memory.
+bool ReadAsciiNumber(Field<char> field, bool& present, double& value)
+{
+    present = field.size() != 0;
+    value = 0.0;
+    if (!present)
+        return true;
+    char16_t text[64];
+    if (field.size() > qsizetype(std::size(text)))
+        return false;
+    unsigned char all = 0; // every byte ORed: no test per byte, so the loop vectorises
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(field.begin[i]);
+        all |= byte;
+        text[i] = byte;
+    }
+    if (all >= 0x80)
+        return false;
+    const detail::FieldNumber number = detail::ParseNumberField(QStringView(text, field.size()));
+    value = number.value;
+    return number.status == detail::FieldNumberStatus::Ok;
+}
+
+// The usual file, as the program writes it: records of three fields whose numbers are
+// ASCII, with no fault. It is split in its bytes (see IsStop) and only the names go
+// through the converter, each a whole sequence of characters there, so that the rest
+// never does. Gives nothing for any other file; the full reader then reads it, or names
+// its fault.
+std::optional<std::vector<PointRow>> ReadUsualFile(QByteArrayView bytes)
+{
+    if (!StructureReadsAsItself())
+        return std::nullopt;
+    const char* const begin = bytes.data();
+    const char* const bytesEnd = begin + bytes.size();
+    const char* const end = RecordsEnd(begin, bytesEnd);
+    std::vector<PointRow> records;
+    records.reserve(PointTable::RowCount);
+    for (const char* line = begin; line < end;) {
+        if (records.size() >= static_cast<std::size_t>(PointTable::RowCount))
+            return std::nullopt;
+        const SplitLine<char> split = SplitFields(line, end);
+        if (split.error || split.count != 3)
+            return std::nullopt;
+        line = NextLine(split.end, bytesEnd);
+        bool hasX = false;
+        bool hasY = false; // an empty y reads as 0, which y then holds
+        double x = 0.0;
+        double y = 0.0;
+        if (!ReadAsciiNumber(split.fields[1], hasX, x) || !ReadAsciiNumber(split.fields[2], hasY, y))
+            return std::nullopt;
+        const std::optional<float> single = ToSingle(y);
+        if (!single)
+            return std::nullopt;
+        std::optional<QString> name = DecodeCp932(QByteArrayView(split.fields[0].begin, split.fields[0].end));
+        if (!name || name->size() > PointTable::MaxNameLength)
+            return std::nullopt;
+        PointRow& record = records.emplace_back();
+        record.name = std::move(*name);
+        if (hasX)
+            record.x = x;
+        record.y = *single;
+    }
+    return records;
+}
+
+// The text of a number is ASCII: its characters go in as bytes, with no array in between.
+void AppendNumber(QByteArray& bytes, const QString& text)
+{
+    const qsizetype at = bytes.size();
+    bytes.resize(at + text.size());
+    std::transform(text.cbegin(), text.cend(), bytes.data() + at, [](QChar c) { return static_cast<char>(c.unicode()); });
+}
+
+void AppendRecord(QByteArray& bytes, QByteArrayView name, const PointRow& point)
+{
+    bytes.append('"');
+    bytes.append(name);
+    bytes.append("\",");
+    if (point.x)
+        AppendNumber(bytes, NumberText(*point.x));
+    bytes.append(',');
+    AppendNumber(bytes, NumberText(point.y));
+    bytes.append("\r\n");
+}
+
 } // namespace
 
 SerializeResult SerializePointFile(const PointTable& table)
@@ -338,14 +520,7 @@ SerializeResult SerializePointFile(const PointTable& table)
                     QStringLiteral("%1 行目の点の名前に、ファイルに保存できない文字 %2 があります。")
                         .arg(QString::number(row + 1), CharacterName(*bad))};
         }
-        result.bytes.append('"');
-        result.bytes.append(*name);
-        result.bytes.append("\",");
-        if (point->x)
-            result.bytes.append(NumberText(*point->x).toLatin1());
-        result.bytes.append(',');
-        result.bytes.append(NumberText(point->y).toLatin1());
-        result.bytes.append("\r\n");
+        AppendRecord(result.bytes, *name, *point);
     }
     return result;
 }
@@ -361,55 +536,63 @@ ParseResult ParsePointFile(const QByteArray& bytes, const QString& fileName)
         result.error = QString::fromUtf8(NoConverter);
         return result;
     }
+    if (std::optional<std::vector<PointRow>> usual = ReadUsualFile(bytes)) {
+        result.records = std::move(*usual);
+        return result;
+    }
+    return detail::ReadPointFileText(bytes, fileName);
+}
+
+namespace detail {
+
+ParseResult ReadPointFileText(const QByteArray& bytes, const QString& fileName)
+{
+    ParseResult result;
     const std::optional<QString> text = DecodeCp932(bytes);
     if (!text) {
         result.error = LineError(fileName, FirstBadLine(bytes),
                                  QStringLiteral("Shift_JIS (コードページ 932) として読めないバイトがあります。"));
         return result;
     }
-    const QList<QStringView> lines = Lines(*text);
-    // Blank lines at the end are ignored; anywhere else they are an error.
-    qsizetype used = lines.size();
-    while (used > 0 && lines[used - 1].trimmed().isEmpty())
-        --used;
+    const char16_t* const begin = QStringView(*text).utf16();
+    const char16_t* const textEnd = begin + text->size();
+    const char16_t* const end = RecordsEnd(begin, textEnd);
     std::vector<PointRow> records;
-    records.reserve(static_cast<std::size_t>(std::min<qsizetype>(used, PointTable::RowCount)));
-    for (qsizetype i = 0; i < used; ++i) {
-        const int lineNumber = static_cast<int>(i + 1);
+    int lineNumber = 0;
+    for (const char16_t* line = begin; line < end;) {
+        ++lineNumber;
         if (records.size() >= static_cast<std::size_t>(PointTable::RowCount)) {
             result.error = TooManyPoints(fileName, lineNumber);
             return result;
         }
-        if (lines[i].trimmed().isEmpty()) {
-            result.error = LineError(fileName, lineNumber, QStringLiteral("空の行があります。"));
-            return result;
-        }
-        const SplitLine split = SplitFields(lines[i]);
-        if (!split.error.isEmpty()) {
-            result.error = LineError(fileName, lineNumber, split.error);
+        const SplitLine<char16_t> split = SplitFields(line, end);
+        if (split.error) {
+            result.error = LineError(fileName, lineNumber, QString::fromUtf8(split.error));
             return result;
         }
         if (split.count != 3) {
+            // A line of white space alone splits into one field: only here is it told apart.
             result.error = LineError(fileName, lineNumber,
-                                     QStringLiteral("項目が 3 つではなく %1 つあります。").arg(split.count));
+                                     IsWhiteSpace(QStringView(line, split.end))
+                                         ? QStringLiteral("空の行があります。")
+                                         : QStringLiteral("項目が 3 つではなく %1 つあります。").arg(split.count));
             return result;
         }
-        if (split.fields[0].size() > PointTable::MaxNameLength) {
+        line = NextLine(split.end, textEnd);
+        const QStringView name = View(split.fields[0]);
+        if (name.size() > PointTable::MaxNameLength) {
             result.error = LineError(fileName, lineNumber,
                                      QStringLiteral("点の名前が長すぎます (%1 文字。%2 文字まで)。")
-                                         .arg(split.fields[0].size())
+                                         .arg(name.size())
                                          .arg(PointTable::MaxNameLength));
             return result;
         }
-        PointRow record;
-        record.name = split.fields[0].toString();
-        const FieldValue x = ReadNumberField(split.fields[1], 2);
+        const FieldValue x = ReadNumberField(View(split.fields[1]), 2);
         if (!x.error.isEmpty()) {
             result.error = LineError(fileName, lineNumber, x.error);
             return result;
         }
-        record.x = x.value;
-        const FieldValue y = ReadNumberField(split.fields[2], 3);
+        const FieldValue y = ReadNumberField(View(split.fields[2]), 3);
         if (!y.error.isEmpty()) {
             result.error = LineError(fileName, lineNumber, y.error);
             return result;
@@ -418,15 +601,19 @@ ParseResult ParsePointFile(const QByteArray& bytes, const QString& fileName)
         if (!single) {
             result.error = LineError(fileName, lineNumber,
                                      QStringLiteral("3 番目の項目「%1」は大きすぎる数です。")
-                                         .arg(Shown(split.fields[2])));
+                                         .arg(Shown(View(split.fields[2]))));
             return result;
         }
+        PointRow& record = records.emplace_back();
+        record.name = name.toString();
+        record.x = x.value;
         record.y = *single;
-        records.push_back(std::move(record));
     }
     result.records = std::move(records);
     return result;
 }
+
+} // namespace detail
 
 bool ApplyPointRecords(PointTable& table, const std::vector<PointRow>& records)
 {

@@ -41,6 +41,13 @@ SerializeResult SerializePointFile(const PointTable& table);
 /// than PointTable::MaxNameLength is refused.
 ParseResult ParsePointFile(const QByteArray& bytes, const QString& fileName);
 
+namespace detail {
+/// The reader that ParsePointFile leaves every file to that is not as the program writes
+/// it: character by character in the decoded text, naming the line and reason of a fault.
+/// Reads any file as ParsePointFile does; the fuzzer holds the two to that.
+ParseResult ReadPointFileText(const QByteArray& bytes, const QString& fileName);
+} // namespace detail
+
 /// Stores records into rows 0, 1, ... and sets LastRow to their count - 1.
 /// Fails, writing nothing, when there are more records than rows.
 [[nodiscard]] bool ApplyPointRecords(PointTable& table, const std::vector<PointRow>& records);

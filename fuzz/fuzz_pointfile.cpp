@@ -10,15 +10,15 @@
 #include "data/cp932.h"
 #include "data/numbertext.h"
 #include "data/pointfile.h"
+#include "tools/cp932-table/icucp932.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 using namespace vantile;
@@ -34,24 +34,38 @@ QByteArray SaveAgain(const std::vector<PointRow>& records)
     return saved.bytes;
 }
 
-// The program's code page 932 table must read and write every input as ICU's converter
-// does, also right after an input it refused.
+// The program's code page 932 table must read and write every input as the reference made
+// from ICU's converter does, also right after an input it refused.
 void CheckKeptConverters(const QByteArray& bytes)
 {
-    QStringDecoder fresh("windows-31j", QStringConverter::Flag::Stateless);
-    if (!fresh.isValid())
+    if (!icu::Available())
         return;
-    const QString expected = fresh.decode(bytes);
+    const std::optional<QString> expected = icu::Decode(bytes);
     const std::optional<QString> decoded = DecodeCp932(bytes);
-    FUZZ_CHECK(decoded.has_value() == !fresh.hasError(), "a kept decoder refuses differently");
-    FUZZ_CHECK(!decoded || *decoded == expected, "a kept decoder reads differently");
+    FUZZ_CHECK(decoded.has_value() == expected.has_value(), "a kept decoder refuses differently");
+    FUZZ_CHECK(!decoded || *decoded == *expected, "a kept decoder reads differently");
     if (!decoded)
         return;
-    QStringEncoder freshEncoder("windows-31j", QStringConverter::Flag::Stateless);
-    const QByteArray encoded = freshEncoder.encode(*decoded);
-    const std::optional<QByteArray> kept = EncodeCp932(*decoded);
-    if (kept)
-        FUZZ_CHECK(!freshEncoder.hasError() && *kept == encoded, "a kept encoder writes differently");
+    FUZZ_CHECK(EncodeCp932(*decoded) == icu::Encode(*decoded), "a kept encoder writes differently");
+}
+
+// The reader of the program's own files must read every file as the full reader does,
+// with the same records or the same message.
+void CheckSameAsFullReader(const QByteArray& bytes, const ParseResult& parsed)
+{
+    if (bytes.size() > MaxPointFileBytes || !Cp932Available())
+        return;
+    const ParseResult full = detail::ReadPointFileText(bytes, QStringLiteral("fuzz.kq"));
+    FUZZ_CHECK(full.error == parsed.error, "the two readers refuse differently");
+    FUZZ_CHECK(full.records.size() == parsed.records.size(), "the two readers read other counts");
+    for (std::size_t i = 0; i < full.records.size(); ++i) {
+        const PointRow& a = full.records[i];
+        const PointRow& b = parsed.records[i];
+        FUZZ_CHECK(a.name == b.name, "the two readers read other names");
+        FUZZ_CHECK(a.x.has_value() == b.x.has_value() && (!a.x || std::memcmp(&*a.x, &*b.x, sizeof(double)) == 0),
+                   "the two readers read other x");
+        FUZZ_CHECK(std::memcmp(&a.y, &b.y, sizeof(float)) == 0, "the two readers read other y");
+    }
 }
 
 } // namespace
@@ -61,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     CheckKeptConverters(bytes);
     const ParseResult parsed = ParsePointFile(bytes, QStringLiteral("fuzz.kq"));
+    CheckSameAsFullReader(bytes, parsed);
     if (!parsed.ok()) {
         FUZZ_CHECK(parsed.records.empty(), "a failed read handed back records");
         return 0;

@@ -1,6 +1,7 @@
 #include "twips.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -10,12 +11,41 @@
 
 namespace vantile {
 
-double TwipsPerPixel()
+namespace {
+
+double TwipsPerPixelOf(const QScreen* screen)
 {
     // Without a screen (no application yet) fall back to the common 96 DPI.
-    const QScreen* screen = QGuiApplication::primaryScreen();
     const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
     return dpi > 0 ? 1440.0 / dpi : 15.0;
+}
+
+// The primary screen's scale, asked of the screen once and again only when its DPI changes
+// or another screen becomes the primary one: a replot converts hundreds of places, and
+// asking each time cost more than the rest of the conversion.
+struct ScreenScale {
+    QPointer<QScreen> screen;
+    double twipsPerPixel = 15.0;
+    QMetaObject::Connection dpiChanged;
+};
+
+} // namespace
+
+double TwipsPerPixel()
+{
+    static ScreenScale scale;
+    QScreen* const primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return TwipsPerPixelOf(nullptr);
+    if (scale.screen != primary) {
+        QObject::disconnect(scale.dpiChanged);
+        scale.screen = primary;
+        scale.twipsPerPixel = TwipsPerPixelOf(primary);
+        // Connected in the screen's own context, so that it ends with the screen.
+        scale.dpiChanged = QObject::connect(primary, &QScreen::logicalDotsPerInchChanged, primary,
+                                            [primary] { scale.twipsPerPixel = TwipsPerPixelOf(primary); });
+    }
+    return scale.twipsPerPixel;
 }
 
 int TwipsToPixels(double twips)

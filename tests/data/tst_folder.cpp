@@ -356,6 +356,27 @@ private Q_SLOTS:
             QCOMPARE(ReadBytes(path), QByteArray("\"half\",1"));
     }
 
+    // Looking for them reads the whole folder, so a folder held open looks once a minute:
+    // a file left between two saves of the same minute waits for a later save, while a
+    // folder opened anew looks at its first save.
+    void staleTemporariesLookedForOnceAMinute()
+    {
+        const QByteArray folder = m_path + "/work";
+        QCOMPARE(::mkdir(Z(folder), 0755), 0);
+        const Folder held = Folder::At(QFile::decodeName(folder));
+        QVERIFY(WritePointFile(OneRow(U("first")), U("point"), held).ok());
+        QVERIFY(MakeFile(folder, ".kq~Ab3dE9", "\"half\",1"));
+        const timespec then{std::time(nullptr) - 120, 0};
+        const timespec times[2] = {then, then};
+        QCOMPARE(::utimensat(AT_FDCWD, Z(folder + "/.kq~Ab3dE9"), times, AT_SYMLINK_NOFOLLOW), 0);
+
+        QVERIFY(WritePointFile(OneRow(U("second")), U("point"), held).ok());
+        QCOMPARE(RawNames(folder), (QList<QByteArray>{".kq~Ab3dE9", "point.kq"}));
+        QVERIFY(WritePointFile(OneRow(U("third")), U("point"), Folder::At(QFile::decodeName(folder))).ok());
+        QCOMPARE(RawNames(folder), QList<QByteArray>{"point.kq"});
+        QCOMPARE(ReadBytes(folder + "/point.kq"), QByteArray("\"third\",3,4\r\n"));
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> m_root;
     QByteArray m_path;

@@ -246,6 +246,18 @@ private Q_SLOTS:
             << QByteArray("\"y\",0.1,0.1\r\n") << std::vector<PointRow>{{"y", 0.1, 0.1f}};
         QTest::newRow("tiny y underflows to 0")
             << QByteArray("\"y\",1E-400,1E-50\r\n") << std::vector<PointRow>{{"y", 0.0, 0.0f}};
+        // The usual file is split in its bytes: second bytes that look like ASCII stay
+        // inside their characters (ウ 83 45, 表 95 5C, ソ 83 5C), and what it leaves to
+        // the character reader reads the same.
+        QTest::newRow("second bytes like E and backslash")
+            << QByteArray("\"\x83\x45\x95\x5C\",1,2\r\n\x83\x5C\x83\x45,,3\r\n")
+            << std::vector<PointRow>{{QStringLiteral("ウ表"), 1.0, 2.0f}, {QStringLiteral("ソウ"), std::nullopt, 3.0f}};
+        QTest::newRow("ideographic space line at the end")
+            << QByteArray("\"A\",2.5,3\r\n\"B\",,0\r\n\x81\x40\r\n") << two;
+        QTest::newRow("control characters and NUL in a name")
+            << QByteArray("\"\x01\0\x1B\",1,2\r\n", 11) << std::vector<PointRow>{{QString::fromUtf16(u"\x01\0\x1B", 3), 1.0, 2.0f}};
+        QTest::newRow("number of 71 digits")
+            << "\"A\",1" + QByteArray(70, '0') + ",2\r\n" << std::vector<PointRow>{{"A", 1e70, 2.0f}};
         QTest::newRow("empty file") << QByteArray() << std::vector<PointRow>{};
         QTest::newRow("only blank lines") << QByteArray("\r\n\r\n") << std::vector<PointRow>{};
         // The most that a text box holds, so that the cell commits it back whole.
@@ -272,6 +284,10 @@ private Q_SLOTS:
         QCOMPARE(parsed.records.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i)
             QCOMPARE(parsed.records[i], expected[i]);
+        // The full reader, which takes every file that is not as the program writes it.
+        const ParseResult full = detail::ReadPointFileText(bytes, QStringLiteral("point.kq"));
+        QVERIFY2(full.ok(), qPrintable(full.error));
+        QCOMPARE(full.records, expected);
 
         QVERIFY(WriteRaw(dir().filePath("in.kq"), bytes));
         PointTable table = FilledTable();
@@ -344,7 +360,10 @@ private Q_SLOTS:
         QVERIFY2(result.error.contains(reason), qPrintable(result.error));
         QVERIFY2(result.error.endsWith(U("表のデータはそのままです。")), qPrintable(result.error));
         QVERIFY(Snapshot(table) == before);
-        QVERIFY(ParsePointFile(bytes, QStringLiteral("bad.kq")).records.empty());
+        const ParseResult parsed = ParsePointFile(bytes, QStringLiteral("bad.kq"));
+        QVERIFY(parsed.records.empty());
+        if (bytes.size() <= MaxPointFileBytes) // a larger file is refused before any reader
+            QCOMPARE(parsed.error, detail::ReadPointFileText(bytes, QStringLiteral("bad.kq")).error);
     }
 
     void unreadableFiles_data()

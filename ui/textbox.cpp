@@ -91,6 +91,17 @@ void LayOutLine(QTextLayout& layout)
     layout.endLayout();
 }
 
+// A style sheet draws the box its own way. The Windows Qt is built without them.
+bool HasStyleSheet(const QWidget* box)
+{
+#if QT_CONFIG(style_stylesheet)
+    return !box->styleSheet().isEmpty() || !qApp->styleSheet().isEmpty();
+#else
+    Q_UNUSED(box);
+    return false;
+#endif
+}
+
 bool SameMetrics(const QTextLine& a, const QTextLine& b)
 {
     return a.ascent() == b.ascent() && a.descent() == b.descent() && a.leading() == b.leading();
@@ -280,7 +291,7 @@ bool TextBox::PaintVisiblePart()
     if (current.size() < LongTextLength || m_focused || m_composing
         || (hasSelectedText() && m_selectedSinceFocusOut) || echoMode() != QLineEdit::Normal
         || !inputMask().isEmpty() || isClearButtonEnabled() || !actions().isEmpty()
-        || layoutDirection() != Qt::LeftToRight || !styleSheet().isEmpty() || !qApp->styleSheet().isEmpty())
+        || layoutDirection() != Qt::LeftToRight || HasStyleSheet(this))
         return false;
     if (!m_long)
         m_long = std::make_unique<LongText>();

@@ -7,7 +7,10 @@
 
 #include <QImage>
 #include <QLineEdit>
+#include <QtGui/qtguiglobal.h>
+#if QT_CONFIG(picture)
 #include <QPicture>
+#endif
 #include <QPushButton>
 #include <QtTest/QTest>
 
@@ -114,10 +117,15 @@ private Q_SLOTS:
         QCOMPARE(differing, 0);
 
         // What one paint records: QLineEdit's holds every glyph of the text.
+#if QT_CONFIG(picture)
         QPicture picture;
         box->render(&picture);
         if (partOnly)
             QVERIFY2(picture.size() < uint(text.size()), qPrintable(QString::number(picture.size())));
+#else
+        if (partOnly)
+            QSKIP("drawn as QLineEdit draws it; this Qt has no QPicture to tell which of the two drew it");
+#endif
     }
 };
 

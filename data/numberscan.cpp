@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <system_error>
+#include <type_traits>
 
 namespace vantile {
 
@@ -90,15 +91,16 @@ char ShapeChar(char16_t c)
     return '\0';
 }
 
-// Steps through the shape characters of a text, over the ones the form ignores.
-template <Form form>
+// Steps through the shape characters of a text, over the ones the form ignores. The text
+// is UTF-16, or bytes of a file whose bytes from 80 on are no ASCII character.
+template <Form form, typename Char>
 class Cursor {
 public:
-    explicit Cursor(QStringView text) : m_text(text.utf16()), m_size(text.size()) {}
+    Cursor(const Char* text, qsizetype size) : m_text(text), m_size(size) {}
     char Peek()
     {
         for (; m_pos < m_size; ++m_pos) {
-            const char c = ShapeChar<form>(m_text[m_pos]);
+            const char c = ShapeChar<form>(static_cast<std::make_unsigned_t<Char>>(m_text[m_pos]));
             if (c != Ignored)
                 return c;
         }
@@ -110,7 +112,7 @@ public:
     bool AtEnd() const { return m_pos == m_size; }
 
 private:
-    const char16_t* m_text;
+    const Char* m_text;
     qsizetype m_size;
     qsizetype m_pos = 0;
 };
@@ -194,19 +196,19 @@ struct Scanned {
 // Reads the shape at the start of the text. Its digits are gathered as an integer and a
 // power of ten on the way; where those do not give the value exactly, the shape is
 // converted from the ASCII copy written on the way too.
-template <Form form>
-Scanned Scan(QStringView text)
+template <Form form, typename Char>
+Scanned Scan(const Char* const text, const qsizetype textSize)
 {
     // The copy is never longer than the text; short texts stay on the stack.
     constexpr qsizetype stackSize = 128;
     char stack[stackSize];
-    const std::unique_ptr<char[]> heap(text.size() <= stackSize
+    const std::unique_ptr<char[]> heap(textSize <= stackSize
                                            ? nullptr
-                                           : new char[static_cast<std::size_t>(text.size())]);
+                                           : new char[static_cast<std::size_t>(textSize)]);
     char* const ascii = heap ? heap.get() : stack;
     std::size_t length = 0; // of the unsigned shape in `ascii`
 
-    Cursor<form> cursor(text);
+    Cursor<form, Char> cursor(text, textSize);
     char c = cursor.Peek();
     bool negative = false;
     if (c == '+' || c == '-') {
@@ -297,9 +299,12 @@ std::optional<double> ConvertDecimal(std::string_view ascii)
     return negative ? -value : value;
 }
 
-FieldNumber ParseNumberField(QStringView field)
+namespace {
+
+template <typename Char>
+FieldNumber ReadField(const Char* field, qsizetype size)
 {
-    const Scanned number = Scan<Form::Field>(field);
+    const Scanned number = Scan<Form::Field>(field, size);
     if (number.status == Status::NoNumber || !number.whole)
         return {FieldNumberStatus::NotNumber, 0.0};
     if (number.status == Status::TooLarge)
@@ -307,9 +312,21 @@ FieldNumber ParseNumberField(QStringView field)
     return {FieldNumberStatus::Ok, number.value};
 }
 
+} // namespace
+
+FieldNumber ParseNumberField(QStringView field)
+{
+    return ReadField(field.utf16(), field.size());
+}
+
+FieldNumber ParseNumberField(std::string_view field)
+{
+    return ReadField(field.data(), static_cast<qsizetype>(field.size()));
+}
+
 double ParseLeadingValue(QStringView text)
 {
-    const Scanned number = Scan<Form::Typed>(text);
+    const Scanned number = Scan<Form::Typed>(text.utf16(), text.size());
     switch (number.status) {
     case Status::Number:
         return number.value;

@@ -416,18 +416,8 @@ bool ReadAsciiNumber(Field<char> field, bool& present, double& value)
     value = 0.0;
     if (!present)
         return true;
-    char16_t text[64];
-    if (field.size() > qsizetype(std::size(text)))
-        return false;
-    unsigned char all = 0; // every byte ORed: no test per byte, so the loop vectorises
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(field.begin[i]);
-        all |= byte;
-        text[i] = byte;
-    }
-    if (all >= 0x80)
-        return false;
-    const detail::FieldNumber number = detail::ParseNumberField(QStringView(text, field.size()));
+    const detail::FieldNumber number =
+        detail::ParseNumberField(std::string_view(field.begin, static_cast<std::size_t>(field.size())));
     value = number.value;
     return number.status == detail::FieldNumberStatus::Ok;
 }
@@ -445,7 +435,6 @@ std::optional<std::vector<PointRow>> ReadUsualFile(QByteArrayView bytes)
     const char* const bytesEnd = begin + bytes.size();
     const char* const end = RecordsEnd(begin, bytesEnd);
     std::vector<PointRow> records;
-    records.reserve(PointTable::RowCount);
     for (const char* line = begin; line < end;) {
         if (records.size() >= static_cast<std::size_t>(PointTable::RowCount))
             return std::nullopt;

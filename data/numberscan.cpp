@@ -99,6 +99,8 @@ public:
     Cursor(const Char* text, qsizetype size) : m_text(text), m_size(size) {}
     char Peek()
     {
+        if constexpr (form == Form::Field) // ignores nothing
+            return m_pos < m_size ? ShapeChar<form>(static_cast<std::make_unsigned_t<Char>>(m_text[m_pos])) : '\0';
         for (; m_pos < m_size; ++m_pos) {
             const char c = ShapeChar<form>(static_cast<std::make_unsigned_t<Char>>(m_text[m_pos]));
             if (c != Ignored)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 
@@ -72,6 +74,17 @@ struct FolderListing {
     FileStatus status; ///< why the folder could not be listed; files is empty then
 };
 
+namespace detail {
+/// The temporary file of a save: ".kq~" and six random letters or digits. Hidden on POSIX
+/// systems, never matching *.kq, and short whatever the name, so that every name the file
+/// system takes can be saved.
+QByteArray NewTemporaryName();
+bool IsTemporaryName(QByteArrayView name);
+bool IsTemporaryName(QStringView name);
+/// A temporary file untouched for this long was left by a save that did not finish.
+inline constexpr int StaleSeconds = 60;
+} // namespace detail
+
 /// A folder held open. Once opened it is reached through this handle only, never by its
 /// path again: renaming it, or putting another folder or a link under its old path, moves
 /// no save or load elsewhere. Move-only; a moved-from folder is closed.
@@ -119,11 +132,13 @@ public:
 private:
     Folder(std::intptr_t handle, int error);
     void Close();
+    /// Whether a save should look for stale temporary files now; notes the time when so.
+    bool SweepDue() const;
 
     std::intptr_t m_handle; ///< the system's handle of the folder; -1 when not open
     int m_error;            ///< why it could not be opened
-    /// When a save here last looked for stale temporary files (seconds of the monotonic
-    /// clock, -1 for never): it looks at most once a minute.
+    /// When a save here last looked for stale temporary files (seconds of a steady clock,
+    /// -1 for never): it looks at most once a minute.
     mutable std::int64_t m_sweptAt = -1;
 };
 

@@ -6,7 +6,6 @@
 
 #include "folderfile.h"
 
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <windows.h>
@@ -234,30 +233,6 @@ bool Remove(HANDLE file)
     return SetFileInformationByHandle(file, FileDispositionInfo, &info, sizeof info);
 }
 
-constexpr char16_t TemporaryPrefix[] = u".kq~";
-constexpr int TemporaryLetters = 6;
-constexpr char16_t Letters[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-
-// ".kq~" and six random letters or digits, as on other systems: never matching *.kq, and
-// short whatever the name.
-QString TemporaryName()
-{
-    QString temporary = QString::fromUtf16(TemporaryPrefix);
-    for (int i = 0; i < TemporaryLetters; ++i)
-        temporary += QChar(Letters[QRandomGenerator::global()->bounded(int(std::size(Letters) - 1))]);
-    return temporary;
-}
-
-bool IsTemporaryName(const QString& name)
-{
-    const QString prefix = QString::fromUtf16(TemporaryPrefix);
-    if (!name.startsWith(prefix) || name.size() != prefix.size() + TemporaryLetters)
-        return false;
-    return std::all_of(name.begin() + prefix.size(), name.end(), [](QChar c) {
-        return std::find(std::begin(Letters), std::end(Letters) - 1, c.unicode()) != std::end(Letters) - 1;
-    });
-}
-
 // Calls `visit` with every entry of the folder as it is now. The entries are read through a
 // handle of its own, opened from the folder's handle (an empty name relative to it): a
 // handle that has been read once may answer from what it read then (Wine's does).
@@ -313,7 +288,7 @@ bool OwnedByMe(HANDLE file)
     return mine;
 }
 
-constexpr LONGLONG StaleTicks = 60LL * 10'000'000; // a minute, in 100 ns
+constexpr LONGLONG StaleTicks = detail::StaleSeconds * 10'000'000LL; // in 100 ns
 
 // A save that was killed before its rename leaves its temporary file. Only this program's
 // names, of this user's regular files, are touched, and only when untouched for a minute:
@@ -325,7 +300,7 @@ void RemoveStaleTemporaries(HANDLE folder)
     const LONGLONG current = (LONGLONG(now.dwHighDateTime) << 32) | now.dwLowDateTime;
     std::vector<QString> stale;
     ForEachEntry(folder, [&](const QString& name, const FILE_ID_BOTH_DIR_INFO& entry) {
-        if (IsTemporaryName(name) && IsRegular(entry) && current - entry.LastWriteTime.QuadPart > StaleTicks)
+        if (detail::IsTemporaryName(QStringView(name)) && IsRegular(entry) && current - entry.LastWriteTime.QuadPart > StaleTicks)
             stale.push_back(name);
     });
     for (const QString& name : stale) {
@@ -372,8 +347,6 @@ WindowsNameBreak BreakOfWindowsName(QStringView name)
     return {};
 }
 
-Folder::Folder(std::intptr_t handle, int error) : m_handle(handle), m_error(error) {}
-
 Folder Folder::Current()
 {
     return At(QStringLiteral("."));
@@ -389,26 +362,6 @@ Folder Folder::At(const QString& path)
         return Folder(-1, ENOTDIR);
     }
     return Folder(reinterpret_cast<std::intptr_t>(handle), 0);
-}
-
-Folder::Folder(Folder&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, -1)), m_error(std::exchange(other.m_error, EBADF))
-{
-}
-
-Folder& Folder::operator=(Folder&& other) noexcept
-{
-    if (this != &other) {
-        Close();
-        m_handle = std::exchange(other.m_handle, -1);
-        m_error = std::exchange(other.m_error, EBADF);
-    }
-    return *this;
-}
-
-Folder::~Folder()
-{
-    Close();
 }
 
 void Folder::Close()
@@ -502,7 +455,7 @@ FileStatus Folder::Save(const FolderName& fileName, const QByteArray& bytes) con
     // A new name that nobody else holds; nobody may open it while it is being written.
     Handle file;
     for (int attempt = 0; attempt < 100 && !file.Valid(); ++attempt) {
-        file.Reset(OpenIn(dir, TemporaryName(), DELETE | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES, 0, FILE_CREATE,
+        file.Reset(OpenIn(dir, QString::fromLatin1(detail::NewTemporaryName()), DELETE | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES, 0, FILE_CREATE,
                           FILE_NON_DIRECTORY_FILE));
         if (!file.Valid() && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
             return Fault(FileFault::Create, kind);
@@ -537,7 +490,8 @@ FileStatus Folder::Save(const FolderName& fileName, const QByteArray& bytes) con
     const bool flushed = FlushFileBuffers(file.Get());
     const DWORD flushError = GetLastError();
     file.Close();
-    RemoveStaleTemporaries(dir);
+    if (SweepDue())
+        RemoveStaleTemporaries(dir);
     if (!flushed)
         return Fault(FileFault::FolderSync, kind, flushError);
     return {FileFault::None, 0, kind};

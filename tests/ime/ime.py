@@ -124,8 +124,15 @@ class InputMethod:
 
         self.daemon_pid = poll("ibus-daemon to write its address", daemon_pid, timeout=15)
 
+        self.select_mozc()
+
+    def select_mozc(self):
+        """Makes mozc-jp the engine, as a user switches to it. On a slow machine ibus may fall
+        back to its keyboard engine once the engine's process was slow to start."""
         def engine_is_mozc():
             # Selecting the engine may exit 1 and still work; `ibus engine` tells.
+            if self.run("ibus", "engine").stdout.strip() == "mozc-jp":
+                return True
             self.run("ibus", "engine", "mozc-jp")
             return self.run("ibus", "engine").stdout.strip() == "mozc-jp"
 
@@ -146,8 +153,10 @@ class InputMethod:
                 "NO_AT_BRIDGE": "1"}
 
     def wait_active(self):
-        """fcitx5 is on once the program has a box in focus; ibus is on from the start."""
+        """fcitx5 is on once the program has a box in focus; ibus is on from the start, with
+        mozc as its engine."""
         if self.framework != "fcitx5":
+            self.select_mozc()
             return
 
         def on():

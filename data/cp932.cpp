@@ -59,11 +59,6 @@ const std::array<std::uint16_t, 65536>& EncodeTable()
 
 } // namespace
 
-bool Cp932Available()
-{
-    return true;
-}
-
 std::optional<QByteArray> EncodeCp932(QStringView text)
 {
     const auto& table = EncodeTable();

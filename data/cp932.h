@@ -22,8 +22,4 @@ std::optional<QByteArray> EncodeCp932(QStringView text);
 /// (including a lead byte cut off at the end).
 std::optional<QString> DecodeCp932(QByteArrayView bytes);
 
-/// False when this build has no code page 932 converter. The table is built in, so it
-/// always has one; the callers still ask, as another converter might be missing.
-bool Cp932Available();
-
 } // namespace vantile

@@ -268,7 +268,7 @@ FieldValue ReadNumberField(QStringView field, int position)
 
 bool IsWhiteSpace(QStringView line)
 {
-    return std::all_of(line.begin(), line.end(), [](QChar c) { return c.isSpace(); });
+    return std::all_of(line.utf16(), line.utf16() + line.size(), [](char16_t c) { return IsSpace(c); });
 }
 
 // The first line (from 1) whose bytes are not valid code page 932.
@@ -394,20 +394,6 @@ QString TooManyPoints(const QString& fileName, int line)
     return LineError(fileName, line, QStringLiteral("点が %1 個を超えています。").arg(PointTable::RowCount));
 }
 
-constexpr auto NoConverter = "この環境にはコードページ 932 (Shift_JIS) の変換がありません。";
-
-// Whether the bytes that the usual file is split and its numbers read by read as
-// themselves; asked once of the converter.
-bool StructureReadsAsItself()
-{
-    static const bool same = [] {
-        constexpr QByteArrayView ascii("0123456789.+-eEdD\",\t\n\v\f\r ");
-        const std::optional<QString> text = DecodeCp932(ascii);
-        return text && *text == QLatin1StringView(ascii.data(), ascii.size());
-    }();
-    return same;
-}
-
 // A number field of the usual file: empty (present false), or a number of ASCII characters.
 // Plain values, not an optional: the record takes them with no copy through memory.
 bool ReadAsciiNumber(Field<char> field, bool& present, double& value)
@@ -423,14 +409,12 @@ bool ReadAsciiNumber(Field<char> field, bool& present, double& value)
 }
 
 // The usual file, as the program writes it: records of three fields whose numbers are
-// ASCII, with no fault. It is split in its bytes (see IsStop) and only the names go
-// through the converter, each a whole sequence of characters there, so that the rest
-// never does. Gives nothing for any other file; the full reader then reads it, or names
-// its fault.
+// ASCII, with no fault. Code page 932 reads every ASCII byte as itself, so the file is
+// split in its bytes (see IsStop), and only the names go through the converter, each a
+// whole sequence of characters there. Gives nothing for any other file; the full reader
+// then reads it, or names its fault.
 std::optional<std::vector<PointRow>> ReadUsualFile(QByteArrayView bytes)
 {
-    if (!StructureReadsAsItself())
-        return std::nullopt;
     const char* const begin = bytes.data();
     const char* const bytesEnd = begin + bytes.size();
     const char* const end = RecordsEnd(begin, bytesEnd);
@@ -487,8 +471,6 @@ void AppendRecord(QByteArray& bytes, QByteArrayView name, const PointRow& point)
 
 SerializeResult SerializePointFile(const PointTable& table)
 {
-    if (!Cp932Available())
-        return {QByteArray(), QString::fromUtf8(NoConverter)};
     SerializeResult result;
     const int lastRow = table.LastRowInUse();
     result.bytes.reserve((lastRow + 1) * 32);
@@ -519,10 +501,6 @@ ParseResult ParsePointFile(const QByteArray& bytes, const QString& fileName)
     ParseResult result;
     if (bytes.size() > MaxPointFileBytes) {
         result.error = QStringLiteral("%1は大きすぎます (16 MiB まで)。").arg(Quoted(fileName));
-        return result;
-    }
-    if (!Cp932Available()) {
-        result.error = QString::fromUtf8(NoConverter);
         return result;
     }
     if (std::optional<std::vector<PointRow>> usual = ReadUsualFile(bytes)) {

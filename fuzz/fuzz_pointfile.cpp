@@ -53,7 +53,7 @@ void CheckKeptConverters(const QByteArray& bytes)
 // with the same records or the same message.
 void CheckSameAsFullReader(const QByteArray& bytes, const ParseResult& parsed)
 {
-    if (bytes.size() > MaxPointFileBytes || !Cp932Available())
+    if (bytes.size() > MaxPointFileBytes)
         return;
     const ParseResult full = detail::ReadPointFileText(bytes, QStringLiteral("fuzz.kq"));
     FUZZ_CHECK(full.error == parsed.error, "the two readers refuse differently");

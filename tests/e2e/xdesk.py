@@ -680,7 +680,20 @@ class Shot:
 
 # ----------------------------------------------------------------------------- the program
 
-class Program:
+class Spawned:
+    """A process this harness started, as self.proc: its exit, waited for a while."""
+
+    def wait_exit(self, timeout):
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def alive(self):
+        return self.proc.poll() is None
+
+
+class Program(Spawned):
     """One run of the program in a folder of its own, under a Display."""
 
     def __init__(self, display, binary, workspace, cwd, env=None, argv_prefix=(),
@@ -694,15 +707,6 @@ class Program:
         self.proc = spawn([*argv_prefix, binary], cwd=self.cwd, env=full_env,
                           stdout=self.log, stderr=self.log, preexec_fn=preexec_fn)
         self.pid = self.proc.pid
-
-    def wait_exit(self, timeout):
-        try:
-            return self.proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            return None
-
-    def alive(self):
-        return self.proc.poll() is None
 
     def kill(self, sig=signal.SIGKILL):
         if self.alive():

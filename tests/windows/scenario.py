@@ -146,19 +146,13 @@ class Wine:
         self.end_all()
 
 
-class WineProgram:
+class WineProgram(xdesk.Spawned):
     """vantile.exe run by Wine in a folder; the Wine process is the program's own."""
 
     def __init__(self, wine, exe, cwd, log):
         self.cwd = cwd
         self.proc = spawn(["wine", exe], cwd=cwd, env=wine.env, stdout=log, stderr=log)
         self.pid = self.proc.pid
-
-    def wait_exit(self, timeout):
-        try:
-            return self.proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            return None
 
     def end(self):
         stop(self.proc)

@@ -31,7 +31,9 @@ bool CopyPaperPicture(const Paper& paper)
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return false;
-    const QImage picture = paper.Picture();
+    // The paper is opaque; some platforms grab with an alpha channel, which would reach
+    // other programs as a transparent picture to lay over their own background.
+    const QImage picture = paper.Picture().convertToFormat(QImage::Format_RGB32);
     if (picture.isNull())
         return false;
     // The platform offers it as PNG on X11 and Wayland and as a bitmap on Windows. Where it

@@ -546,10 +546,13 @@ class Scenario(Road):
             return read_bmp(f.read())
 
     def copy_paper(self):
-        """Ctrl+C with the focus on 点を打つ, pressed last: the Windows clipboard holds a
-        bitmap of the paper inside its frame, with the pixels the screen shows."""
+        """Ctrl+C with the focus on 表示, pressed last: the Windows clipboard holds a bitmap
+        of the paper inside its frame (axes, grid, dots and names), with the pixels the
+        screen shows."""
         check(self.clipboard_bitmap() is None, "a bitmap on the clipboard before Ctrl+C")
-        self.main.ensure_active()
+        for control in (self.main.COMMAND1, self.main.COMMAND2, self.main.COMMAND5,
+                        self.main.OPTION1):
+            self.main.click_control(*control)
         # Wine hands the keys to the window under the pointer: a bare spot of the main window.
         self.display.move(*self.main.screen_point(*self.main.bare_spot))
         x, y, w, h = self.main.geometry()

@@ -2,6 +2,7 @@
 
 #include "data/numbertext.h"
 #include "data/pointtable.h"
+#include "graph/papercopy.h"
 #include "table/form2.h"
 #include "ui/controls.h"
 #include "ui/focustracker.h"
@@ -116,6 +117,7 @@ Form1::Form1(PointTable& table, QWidget* parent) : QMainWindow(parent), m_table(
 
     Form_Load();
     DescribePaper();
+    InstallPaperCopy(this, m_picture1);
     m_picture1->setFocus();
 }
 
@@ -428,9 +430,10 @@ void Form1::DescribePaper()
                                 ? QString::number(m_view.TickX)
                                 : QStringLiteral("横 %1・縦 %2").arg(m_view.TickX).arg(m_view.TickY);
     const QString description =
-        QStringLiteral("軸：%1、目盛り：%2、目盛りの間隔：%3 トゥイップ、打った点：%4 個")
+        QStringLiteral("軸：%1、目盛り：%2、目盛りの間隔：%3 トゥイップ、打った点：%4 個。%5")
             .arg(m_axesDrawn ? drawn : none, m_gridDrawn ? drawn : none, spacing)
-            .arg(m_dots.size());
+            .arg(m_dots.size())
+            .arg(PaperCopyHint());
     m_picture1->setAccessibleDescription(description);
 }
 

@@ -37,9 +37,10 @@ bench:
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVANTILE_BENCH=ON
 	$(CMAKE) --build build-bench -j $(JOBS) --target vantile_bench vantile feel feel_floor
 	scripts/windows/build build-windows
+	$(CMAKE) --build build-windows -j $(JOBS) --target feel_floor_dist
 	build-bench/bench/vantile_bench
-	build-bench/bench/feel --rounds $(FEEL_ROUNDS) --program build-bench/vantile \
-	  --floor build-bench/bench/feel_floor \
+	build-bench/bench/feel/feel --rounds $(FEEL_ROUNDS) --program build-bench/vantile \
+	  --floor build-bench/bench/feel/feel_floor \
 	  --wine-program build-windows/dist/vantile/vantile.exe \
 	  --wine-floor build-windows/dist/feel-floor/feel_floor.exe
 	python3 bench/long_name.py --binary build-bench/vantile
@@ -49,8 +50,8 @@ bench-long-name:
 	@scripts/install-deps bench
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVANTILE_BENCH=ON
 	$(CMAKE) --build build-bench -j $(JOBS) --target vantile feel feel_floor
-	build-bench/bench/feel --long-name --rounds $(FEEL_ROUNDS) --program build-bench/vantile \
-	  --floor build-bench/bench/feel_floor
+	build-bench/bench/feel/feel --long-name --rounds $(FEEL_ROUNDS) --program build-bench/vantile \
+	  --floor build-bench/bench/feel/feel_floor
 
 # Not part of the tests: it takes minutes of every core.
 check-numbers:

@@ -979,10 +979,16 @@ bool PrintRows(const char* prefix, const std::vector<RowSpec>& specs,
         const double floorFrame = Median(floor) / FrameMs;
         const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
         const bool ratioMiss = ratio > ratioTarget;
-        const bool frameMiss = spec.frameTarget && frame > 0.25;
+        // Where the plain-Qt floor itself takes more than a quarter of a frame, no program
+        // with these widgets can be held to it: the row is held to the ratio, and says so.
+        const bool floorOver = floorFrame > 0.25;
+        const bool frameHeld = spec.frameTarget && !floorOver;
+        const bool frameMiss = frameHeld && frame > 0.25;
         char target[48];
-        std::snprintf(target, sizeof target, spec.frameTarget ? "<= %.2fx, <= 0.25 fr" : "<= %.2fx", ratioTarget);
-        std::printf("%-24s %7.2f  %5.2f-%-5.2f %7.3f %7.3f  %-20s %3zu%s\n", name.c_str(), ratio, *low, *high,
+        std::snprintf(target, sizeof target,
+                      frameHeld ? "<= %.2fx, <= 0.25 fr" : spec.frameTarget ? "<= %.2fx (floor>0.25)" : "<= %.2fx",
+                      ratioTarget);
+        std::printf("%-24s %7.2f  %5.2f-%-5.2f %7.3f %7.3f  %-22s %3zu%s\n", name.c_str(), ratio, *low, *high,
                     frame, floorFrame, enforce ? target : "-", ratios.size(),
                     enforce && (ratioMiss || frameMiss) ? "  MISSED" : "");
         if (enforce && (ratioMiss || frameMiss))
@@ -995,6 +1001,8 @@ void PrintHead(const char* title)
 {
     std::printf("\n%s\n%-24s %7s  %-11s %7s %7s  %-20s %3s\n", title, "row", "ratio", "range", "frame",
                 "floor", "target", "n");
+    std::printf("(ratio: median over the rounds of ours / floor; range: its lowest and highest round;\n"
+                " frame, floor: the medians as a fraction of a 60 Hz frame; n: rounds)\n");
 }
 
 int Usage()

@@ -205,7 +205,9 @@ public:
         std::optional<xcb_window_t> best;
         int order = 1 << 30;
         for (const auto& [id, w] : m_windows) {
-            if (w.mapped && w.mapOrder >= count && w.overrideRedirect == overrideRedirect && w.mapOrder < order) {
+            // Wine maps small windows of its own; the program's are larger.
+            if (w.mapped && w.mapOrder >= count && w.overrideRedirect == overrideRedirect && w.mapOrder < order
+                && (overrideRedirect || (w.w >= 100 && w.h >= 60))) {
                 best = id;
                 order = w.mapOrder;
             }
@@ -253,6 +255,36 @@ public:
             Pump(20);
         }
         throw Failure("a window did not move");
+    }
+
+    // The first run of at least `length` pixels of the colour in the window's pixels: its
+    // left end and row, in window coordinates; where windows are framed by the program's
+    // platform (Wine draws its own caption and border), this finds the client area.
+    std::optional<std::pair<int, int>> FindRun(xcb_window_t window, uint32_t rgb, int length)
+    {
+        const auto w = Find(window);
+        if (!w)
+            return std::nullopt;
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            m_c, xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, uint16_t(w->w), uint16_t(w->h), ~0u),
+            nullptr);
+        if (!image)
+            return std::nullopt;
+        const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
+        const int stride = xcb_get_image_data_length(image) / 4 / std::max(1, int(w->h));
+        std::optional<std::pair<int, int>> found;
+        for (int y = 0; y < w->h && !found; ++y) {
+            int run = 0;
+            for (int x = 0; x < w->w; ++x) {
+                run = (pixels[y * stride + x] & 0xffffff) == rgb ? run + 1 : 0;
+                if (run >= length) {
+                    found = std::make_pair(x - run + 1, y);
+                    break;
+                }
+            }
+        }
+        free(image);
+        return found;
     }
 
     xcb_window_t Focus()
@@ -329,23 +361,44 @@ private:
         const uint8_t type = event->response_type & 0x7F;
         if (type == m_damageEvent) {
             const auto* d = reinterpret_cast<xcb_damage_notify_event_t*>(event);
-            m_damage.push_back({d->drawable, {d->area.x, d->area.y, d->area.width, d->area.height}, Clock::now()});
+            Damage damage{d->drawable, {d->area.x, d->area.y, d->area.width, d->area.height}, Clock::now()};
+            if (const auto top = m_topOf.find(d->drawable); top != m_topOf.end()) {
+                damage.window = top->second.window;
+                damage.area.x += top->second.dx;
+                damage.area.y += top->second.dy;
+            }
+            m_damage.push_back(damage);
             return;
         }
         switch (type) {
         case XCB_CREATE_NOTIFY: {
             const auto* e = reinterpret_cast<xcb_create_notify_event_t*>(event);
-            if (e->parent != m_root)
+            // Made now, before the program can paint into the window. Wine paints into a
+            // child of its top-level window: the children are watched too, and their damage
+            // counts as the top-level's, moved by their place in it.
+            xcb_damage_create(m_c, xcb_generate_id(m_c), e->window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+            if (e->parent != m_root) {
+                const auto top = m_topOf.find(e->parent);
+                if (top != m_topOf.end() || m_windows.count(e->parent)) {
+                    const xcb_window_t topLevel = top != m_topOf.end() ? top->second.window : e->parent;
+                    const int dx = top != m_topOf.end() ? top->second.dx : 0;
+                    const int dy = top != m_topOf.end() ? top->second.dy : 0;
+                    m_topOf[e->window] = {topLevel, dx + e->x, dy + e->y};
+                }
+                xcb_flush(m_c);
                 return;
+            }
+            const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+            xcb_change_window_attributes(m_c, e->window, XCB_CW_EVENT_MASK, &mask);
             Window& w = m_windows[e->window];
             w = {e->x, e->y, e->width, e->height, bool(e->override_redirect), false, -1};
-            // Made now, before the program can paint into the window.
-            xcb_damage_create(m_c, xcb_generate_id(m_c), e->window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
             xcb_flush(m_c);
             return;
         }
         case XCB_CONFIGURE_NOTIFY: {
             const auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+            if (e->event != m_root)
+                return; // a child moved inside its window: not followed
             const auto found = m_windows.find(e->window);
             if (found != m_windows.end()) {
                 found->second.x = e->x;
@@ -357,15 +410,23 @@ private:
         }
         case XCB_MAP_NOTIFY: {
             const auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
+            if (e->event != m_root)
+                return;
             const auto found = m_windows.find(e->window);
             if (found != m_windows.end()) {
                 found->second.mapped = true;
                 found->second.mapOrder = m_mapCount++;
+                Trace("mapped " + std::to_string(e->window) + " " + std::to_string(found->second.w) + "x" +
+                      std::to_string(found->second.h));
+            } else {
+                Trace("mapped unknown " + std::to_string(e->window));
             }
             return;
         }
         case XCB_UNMAP_NOTIFY: {
             const auto* e = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
+            if (e->event != m_root)
+                return;
             const auto found = m_windows.find(e->window);
             if (found != m_windows.end())
                 found->second.mapped = false;
@@ -374,6 +435,7 @@ private:
         case XCB_DESTROY_NOTIFY: {
             const auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
             m_windows.erase(e->window);
+            m_topOf.erase(e->window);
             return;
         }
         case XCB_CLIENT_MESSAGE: {
@@ -396,6 +458,11 @@ private:
     uint32_t m_pongSerial = 0;
     std::map<uint32_t, xcb_keycode_t> m_keys;
     std::map<xcb_window_t, Window> m_windows;
+    struct Inside {
+        xcb_window_t window;
+        int dx, dy;
+    };
+    std::map<xcb_window_t, Inside> m_topOf; // a top-level's descendants, with their places
     int m_mapCount = 0;
     std::vector<Damage> m_damage;
 };
@@ -434,6 +501,49 @@ std::string PointFile(int set, int longRow)
     }
     return out;
 }
+
+// The Wine prefix of this run, made on first use and removed at exit with its server ended.
+std::string& WinePrefix()
+{
+    static std::string prefix;
+    return prefix;
+}
+
+int RunWait(const std::vector<std::string>& command, const std::string& display)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("WINEPREFIX", WinePrefix().c_str(), 1);
+        setenv("WINEDEBUG", "-all", 1);
+        std::vector<char*> argv;
+        for (const std::string& a : command)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+struct WineSetup {
+    std::string display;
+    explicit WineSetup(const std::string& d) : display(d)
+    {
+        WinePrefix() = (std::filesystem::temp_directory_path() / ("vantile-feel-wine-" + std::to_string(getpid()))).string();
+        if (RunWait({"wineboot", "-i"}, display) != 0)
+            throw Failure("wineboot failed");
+        (void)RunWait({"wineserver", "-w"}, display);
+    }
+    ~WineSetup()
+    {
+        (void)RunWait({"wineserver", "-k"}, display);
+        std::error_code ignored;
+        std::filesystem::remove_all(WinePrefix(), ignored);
+    }
+};
 
 // One scenario's times, in milliseconds, by row: every sample.
 using Times = std::map<std::string, std::vector<double>>;
@@ -476,6 +586,10 @@ public:
             setenv("QT_QPA_PLATFORM", "xcb", 1);
             setenv("NO_AT_BRIDGE", "1", 1);
             setenv("XDG_RUNTIME_DIR", m_folder.c_str(), 1);
+            if (m_side.wine) {
+                setenv("WINEPREFIX", WinePrefix().c_str(), 1);
+                setenv("WINEDEBUG", "-all", 1);
+            }
             std::vector<char*> argv;
             for (const std::string& a : m_side.command)
                 argv.push_back(const_cast<char*>(a.c_str()));
@@ -487,17 +601,28 @@ public:
         const double ms = WaitDamage(m_main, std::nullopt, 0, t0, m_side.wine ? 60000 : 20000);
         m_times["start"].push_back(ms);
         const Window w = *m_desk.Find(m_main);
-        m_tpp = 8115.0 / w.w;
-        m_menuBar = w.h - Px(7140);
         Settle(m_main);
+        if (!m_side.wine) {
+            m_tpp = 8115.0 / w.w;
+            m_menuBar = w.h - Px(7140);
+            return;
+        }
+        // Under Wine the window holds its caption and border: the client lies where the
+        // blank paper's white shows it, 120 twips and the paper's 2-pixel frame inside.
+        m_tpp = 15.0;
+        const auto paper = m_desk.FindRun(m_main, 0xffffff, Px(6135) - 8);
+        if (!paper)
+            throw Failure(m_side.name + ": no paper found in the window");
+        m_left = paper->first - 2 - Px(120);
+        m_menuBar = paper->second - 2 - Px(120);
     }
 
     // Client places in twips, in the main window's or another window's coordinates.
     int Px(double twips) const { return int(std::floor(twips / m_tpp + 0.5)); }
     Rect Client(xcb_window_t window, double left, double top, double width, double height, int menuBar) const
     {
-        (void)window;
-        return {Px(left), menuBar + Px(top), Px(left + width) - Px(left), Px(top + height) - Px(top)};
+        const int x0 = window == m_main ? m_left : window == m_table ? m_tableLeft : 0;
+        return {x0 + Px(left), menuBar + Px(top), Px(left + width) - Px(left), Px(top + height) - Px(top)};
     }
     std::pair<int, int> Screen(xcb_window_t window, const Rect& r) const
     {
@@ -630,7 +755,10 @@ public:
     {
         Trace(m_side.name + " menu");
         const int before = m_desk.MapCount();
-        Click(window, {8, 0, 48, m_side.wine ? 18 : (window == m_main ? m_menuBar : m_tableMenuBar)});
+        const int top = window == m_main ? m_menuBar : m_tableMenuBar;
+        const int left = window == m_main ? m_left : m_tableLeft;
+        // The menu's title stands at the left of the bar right above the client area.
+        Click(window, m_side.wine ? Rect{left + 8, top - 16, 40, 12} : Rect{8, 0, 48, top});
         const xcb_window_t popup = m_desk.WaitMapped(before, 5000, true);
         const Window p = *m_desk.Find(popup);
         const int y = last ? p.h - 14 : 14;
@@ -858,8 +986,16 @@ public:
         Settle(m_table);
         m_desk.Move(m_table, 620, 10);
         Settle(m_table);
-        const Window t = *m_desk.Find(m_table);
-        m_tableMenuBar = t.h - Px(2430);
+        // The grey of the client area right of the column heads.
+        const auto grey = m_desk.FindRun(m_table, 0xc0c0c0, Px(3945) - Px(3360) - 4);
+        if (!grey)
+            throw Failure(m_side.name + ": no table window client found");
+        m_tableMenuBar = grey->second;
+        m_tableLeft = 0;
+        {
+            const Window t = *m_desk.Find(m_table);
+            m_tableLeft = (t.w - Px(3945)) / 2;
+        }
         Click(m_table, TableRect(3500, 250, 10, 10));
         Menu(m_table, true);
         const int mapped = m_desk.MapCount();
@@ -880,8 +1016,10 @@ private:
     xcb_window_t m_main = 0;
     xcb_window_t m_table = 0;
     double m_tpp = 15.0;
-    int m_menuBar = 0;
-    int m_tableMenuBar = 0;
+    int m_menuBar = 0;     // the main window's client top, in its window
+    int m_tableMenuBar = 0; // the table window's
+    int m_left = 0;         // the client's left, where a frame is drawn inside the window
+    int m_tableLeft = 0;
 };
 
 double Median(std::vector<double> v)
@@ -1072,6 +1210,7 @@ int main(int argc, char** argv)
             const SideSpec floor{"wine-floor", {"/usr/bin/wine", o.wineFloor}, true};
             Options wine = o;
             wine.longRow = -1;
+            WineSetup setup(server.Display());
             const auto times = RunRounds(desk, server.Display(), ours, floor, wine, true);
             PrintHead("The Windows program under Wine (ours / the plain-Qt floor cross-built with the same Qt)");
             const bool wineOk =

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <bit>
 #include <tuple>
@@ -106,6 +107,8 @@ Form1::Form1(PointTable& table, QWidget* parent) : QMainWindow(parent), m_table(
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("Form1Client"));
     setCentralWidget(client);
+    m_client = client;
+    client->installEventFilter(this);
 
     m_tracker = new FocusTracker(this);
     BuildPaper(client);
@@ -147,6 +150,18 @@ QWidget* Form1::UnitNamesDialog() const
 void Form1::closeEvent(QCloseEvent* event)
 {
     RunUnload(event, [this](bool& cancel) { Form_Unload(cancel); });
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    // Once the window is on the screen, the hundred hidden labels are made in the next idle
+    // moment: the first frame does not wait for them, and the first plot and the first
+    // show find them ready.
+    if (watched == m_client && event->type() == QEvent::Paint) {
+        m_client->removeEventFilter(this);
+        QTimer::singleShot(0, m_pointLabel, &LabelArray::CreateLoaded);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Form1::Form_Load()
@@ -394,7 +409,8 @@ void Form1::SetTabOrder()
 
 void Form1::LoadPointLabels()
 {
-    // Made on first use: a hundred hidden labels at start-up cost half the window's creation.
+    // Made on first use, or right after the first paint (eventFilter): a hundred hidden
+    // labels at start-up would cost half the window's creation.
     m_pointLabel->LoadLater(1, PointLabelCount);
 }
 

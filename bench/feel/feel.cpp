@@ -49,11 +49,16 @@ struct Failure : std::runtime_error {
 };
 
 // FEEL_TRACE=1 tells each step on stderr, to find where a scenario stalls.
-void Trace(const std::string& what)
+bool TraceOn()
 {
     static const bool on = std::getenv("FEEL_TRACE") != nullptr;
+    return on;
+}
+
+void Trace(const std::string& what)
+{
     static const auto t0 = std::chrono::steady_clock::now();
-    if (on)
+    if (TraceOn())
         std::fprintf(stderr, "feel: %8.3f %s\n",
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), what.c_str());
 }
@@ -367,7 +372,8 @@ private:
                 damage.area.x += top->second.dx;
                 damage.area.y += top->second.dy;
             }
-            Trace("damage " + std::to_string(d->drawable) + " -> " + std::to_string(damage.window) + " " +
+            if (TraceOn())
+                Trace("damage " + std::to_string(d->drawable) + " -> " + std::to_string(damage.window) + " " +
                   std::to_string(damage.area.x) + "," + std::to_string(damage.area.y) + " " +
                   std::to_string(damage.area.w) + "x" + std::to_string(damage.area.h));
             m_damage.push_back(damage);
@@ -1048,6 +1054,7 @@ double Median(std::vector<double> v)
 struct RowSpec {
     std::string name;
     bool frameTarget = true; // held to a quarter of a frame as well as to the ratio
+    bool beatsFloor = false; // held to the frame even where the floor itself misses it
 };
 
 struct Options {
@@ -1133,7 +1140,9 @@ bool PrintRows(const char* prefix, const std::vector<RowSpec>& specs,
         const bool ratioMiss = ratio > ratioTarget;
         // Where the plain-Qt floor itself takes more than a quarter of a frame, no program
         // with these widgets can be held to it: the row is held to the ratio, and says so.
-        const bool floorOver = floorFrame > 0.25;
+        // A row that the program makes in far less than its floor is held to the frame all
+        // the same, so that the gain cannot slip back unseen.
+        const bool floorOver = floorFrame > 0.25 && !spec.beatsFloor;
         const bool frameHeld = spec.frameTarget && !floorOver;
         const bool frameMiss = frameHeld && frame > 0.25;
         char target[48];
@@ -1207,8 +1216,8 @@ int main(int argc, char** argv)
         Desk desk(server.Display());
         bool ok = true;
         const std::vector<RowSpec> rows = {
-            {"start", false}, {"axes"}, {"grid"}, {"zoom"}, {"plot"}, {"plot-after-zoom"}, {"show-first"},
-            {"show"}, {"hide"}, {"press"}, {"popup"}, {"table-open", false}, {"down-scroll"},
+            {"start", false}, {"axes"}, {"grid"}, {"zoom"}, {"plot"}, {"plot-after-zoom"}, {"show-first", true, true},
+            {"show", true, true}, {"hide"}, {"press"}, {"popup"}, {"table-open", false}, {"down-scroll"},
             {"enter-next-row"}, {"save"}, {"load"}, {"units-ok"}};
         if (!o.wineOnly) {
             const SideSpec ours{"ours", {o.program}};

@@ -44,13 +44,16 @@ bench:
 	  --wine-program build-windows/dist/vantile/vantile.exe \
 	  --wine-floor build-windows/dist/feel-floor/feel_floor.exe
 
-# bench/feel once more with the longest name a cell holds in a cell and on a shown label.
+# bench/feel once more with the longest name a cell holds in a cell and on a shown label,
+# then bench/long_name.py: the menus and the idle program with the caret in that cell,
+# against the same floor holding the same name.
 bench-long-name:
 	@scripts/install-deps bench
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVANTILE_BENCH=ON
 	$(CMAKE) --build build-bench -j $(JOBS) --target vantile feel feel_floor
 	build-bench/bench/feel/feel --long-name --rounds $(FEEL_ROUNDS) --program build-bench/vantile \
 	  --floor build-bench/bench/feel/feel_floor
+	python3 bench/long_name.py --binary build-bench/vantile --floor build-bench/bench/feel/feel_floor
 
 # Not part of the tests: it takes minutes of every core.
 check-numbers:

@@ -1236,8 +1236,13 @@ int main(int argc, char** argv)
             WineSetup setup(server.Display());
             const auto times = RunRounds(desk, server.Display(), ours, floor, wine, true);
             PrintHead("The Windows program under Wine (ours / the plain-Qt floor cross-built with the same Qt)");
+            // Under Wine each row is held to its ratio alone: a bare Qt window there takes
+            // many frames to start and over a frame to show a box, and its plot comes near a
+            // quarter frame, all of it Wine's drawing of Qt's windows, which no program
+            // built with this Qt can go under.
             const bool wineOk =
-                PrintRows("feel-wine/", {{"start", false}, {"plot"}, {"save"}}, times, 1.25, true);
+                PrintRows("feel-wine/", {{"start", false}, {"plot", false}, {"save", false}}, times, 1.25, true);
+            std::printf("(under Wine, not on Windows itself; no frame target: see the floor's column)\n");
             ok = ok && wineOk;
         }
         std::fflush(stdout);

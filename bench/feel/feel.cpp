@@ -48,6 +48,10 @@ struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Set by SIGINT, SIGTERM or SIGHUP: every wait below then fails, so that the X server, the
+// programs and the Wine prefix are ended on the way out as on any failure.
+volatile std::sig_atomic_t g_stopped = 0;
+
 // FEEL_TRACE=1 tells each step on stderr, to find where a scenario stalls.
 bool TraceOn()
 {
@@ -185,6 +189,8 @@ public:
     // Handles whatever the server has sent, waiting at most timeoutMs for the first event.
     void Pump(int timeoutMs)
     {
+        if (g_stopped)
+            throw Failure("stopped by a signal");
         pollfd ready{xcb_get_file_descriptor(m_c), POLLIN, 0};
         if (!Drain() && timeoutMs > 0) {
             poll(&ready, 1, timeoutMs);
@@ -1211,6 +1217,11 @@ int main(int argc, char** argv)
     if ((o.program.empty() || o.floor.empty()) && !o.wineOnly)
         return Usage();
     std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction stop {};
+    stop.sa_handler = [](int) { g_stopped = 1; };
+    sigemptyset(&stop.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &stop, nullptr);
     try {
         Server server;
         Desk desk(server.Display());

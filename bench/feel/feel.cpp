@@ -9,6 +9,12 @@
 // that swap their order each round, so that a noisy moment of this shared machine falls on
 // both. A row prints the median over the rounds of ours ÷ floor, the range of that ratio, and
 // our median as a fraction of a 60 Hz frame; it exits 1 when a row misses its target.
+//
+// With --wine-program and --wine-floor the Windows program and the floor cross-built with the
+// same Qt run under Wine too, in a prefix of this run, for the rows a user there feels most:
+// the start, the first plot of the loaded points, and the save. Without a window manager,
+// Wine's X windows are the client areas alone, as Qt's own are, and the keyboard follows the
+// pointer.
 
 #include <xcb/damage.h>
 #include <xcb/xcb.h>

@@ -303,6 +303,12 @@ public:
         return focus;
     }
 
+    void FocusFollowsPointer()
+    {
+        xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+        xcb_flush(m_c);
+    }
+
     // The top-level window under the pointer.
     xcb_window_t Under()
     {
@@ -745,6 +751,10 @@ public:
     {
         for (int attempt = 0; attempt < 5; ++attempt) {
             if (m_side.wine && attempt == 0) {
+                // As the X server has it with no window manager: a Wine window that had the
+                // focus and went (the prefix's first start shows one) leaves none.
+                if (m_desk.Focus() != window)
+                    m_desk.FocusFollowsPointer();
                 Click(window, spot);
                 continue;
             }
@@ -764,7 +774,9 @@ public:
                   ", not " + std::to_string(window));
             Click(window, spot);
         }
-        throw Failure(m_side.name + ": a window does not take the keyboard");
+        throw Failure(m_side.name + ": a window does not take the keyboard (the focus is on " +
+                      std::to_string(m_desk.Focus()) + ", the pointer over " + std::to_string(m_desk.Under()) +
+                      ", the window is " + std::to_string(window) + ")");
     }
 
     double TimedKey(xcb_window_t window, uint32_t keysym, xcb_window_t shows, std::optional<Rect> region)

@@ -1,7 +1,7 @@
 #include "pointfile.h"
 
 #include "cp932.h"
-#include "folderfile.h"
+#include "folder.h"
 #include "numberscan.h"
 #include "numbertext.h"
 
@@ -323,63 +323,60 @@ QString NotAFile(const QString& fileName, EntryKind kind)
 enum class Access { Read, Write };
 
 // The system's reason for a failed call, in a few words; a refused permission is named
-// for what was being done. The number is only added where no words say more.
-QString ErrorReason(int error, Access access)
+// for what was being done. The code is only added where no words say more.
+QString ReasonText(const SystemError& error, Access access)
 {
-    switch (error) {
-    case ENOSPC:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
+    switch (ReasonOf(error)) {
+    case ErrorReason::NoSpace:
         return QStringLiteral("ディスクの空きが足りません");
-    case EFBIG:
+    case ErrorReason::TooLarge:
         return QStringLiteral("ファイルの大きさの制限を超えます");
-    case EIO:
+    case ErrorReason::InputOutput:
         return QStringLiteral("入出力エラー");
-    case EROFS:
+    case ErrorReason::ReadOnlyDisk:
         return QStringLiteral("読み出し専用のディスクです");
-    case EACCES:
-    case EPERM:
+    case ErrorReason::Permission:
         return access == Access::Read ? QStringLiteral("読み出しの権限がありません")
                                       : QStringLiteral("書き込みの権限がありません");
-    case ENAMETOOLONG:
+    case ErrorReason::NameTooLong:
         return QStringLiteral("名前が長すぎます");
-    case ENOENT:
+    case ErrorReason::NotFound:
         // Where the folder is still there: it takes no new files (as /proc).
         return access == Access::Read ? QStringLiteral("見つかりません")
                                       : QStringLiteral("ファイルシステムが新しいファイルを受け付けません");
-    case ENOTDIR:
+    case ErrorReason::Exists:
+        return QStringLiteral("同じ名前の項目がすでにあります");
+    case ErrorReason::NotFolder:
         return QStringLiteral("フォルダーではありません");
-    case ELOOP:
+    case ErrorReason::TooManyLinks:
         return QStringLiteral("シンボリックリンクが多すぎます");
-    case EMFILE:
-    case ENFILE:
+    case ErrorReason::TooManyOpen:
         return QStringLiteral("開いているファイルが多すぎます");
-    case ENOMEM:
+    case ErrorReason::NoMemory:
         return QStringLiteral("メモリーが足りません");
-    case EBUSY:
-    case ETXTBSY:
+    case ErrorReason::Busy:
         return QStringLiteral("ほかのプログラムが使用中です");
-    case EINVAL:
-    case EOPNOTSUPP:
+    case ErrorReason::Unsupported:
         return QStringLiteral("このフォルダーのファイルシステムではできない操作です");
-#ifdef ESTALE
-    case ESTALE:
+    case ErrorReason::Disconnected:
         return QStringLiteral("ネットワーク上のフォルダーとの接続が切れています");
-#endif
-    case ETIMEDOUT:
+    case ErrorReason::TimedOut:
         return QStringLiteral("時間内に応答がありません");
-    case EAGAIN:
-    case EINTR:
+    case ErrorReason::Interrupted:
         return QStringLiteral("一時的に使えません");
-    case ENXIO:
-    case ENODEV:
+    case ErrorReason::NoDevice:
         return QStringLiteral("装置がありません");
-    case EMLINK:
+    case ErrorReason::FolderFull:
         return QStringLiteral("このフォルダーにはこれ以上ファイルを作れません");
-    default:
-        return QStringLiteral("予期しないシステムのエラーです (エラー番号 %1)").arg(error);
+    case ErrorReason::None:
+        return QStringLiteral("理由は分かりません");
+    case ErrorReason::Other:
+        break;
     }
+    // The system's own code, named for the system it came from.
+    return error.domain == SystemError::Domain::Win32
+        ? QStringLiteral("予期しないシステムのエラーです (Windows のエラー番号 %1)").arg(error.code)
+        : QStringLiteral("予期しないシステムのエラーです (エラー番号 %1)").arg(error.code);
 }
 
 constexpr auto NothingWritten = "何も書き込んでいません。";
@@ -606,23 +603,19 @@ QString DataNameError(const QString& name)
 
 QString FileNameError(const QString& fileName)
 {
-#ifdef Q_OS_WIN
-    const WindowsNameBreak broken = BreakOfWindowsName(fileName);
+    const NameBreak broken = BreakOfFileName(fileName);
     switch (broken.rule) {
-    case WindowsNameBreak::Rule::None:
+    case NameBreak::Rule::None:
         break;
-    case WindowsNameBreak::Rule::Device:
+    case NameBreak::Rule::Device:
         return QStringLiteral("ファイル名%1は使えません。%2は装置の名前として予約されています。")
             .arg(Quoted(fileName), Quoted(broken.device));
-    case WindowsNameBreak::Rule::Character:
+    case NameBreak::Rule::Character:
         return QStringLiteral("ファイル名%1には、ファイル名に使えない文字 %2 があります。")
             .arg(Quoted(fileName), CharacterName(broken.character));
-    case WindowsNameBreak::Rule::TrailingDotOrBlank:
+    case NameBreak::Rule::TrailingDotOrBlank:
         return QStringLiteral("ファイル名%1は、最後が「.」や空白のため使えません。").arg(Quoted(fileName));
     }
-#else
-    Q_UNUSED(fileName); // every such name is a file name here
-#endif
     return QString();
 }
 
@@ -670,9 +663,11 @@ FileResult WritePointFile(const PointTable& table, const QString& dataName, cons
     if (saved.ok())
         return {};
     const QString failed = QStringLiteral("%1を保存できませんでした。").arg(Quoted(fileName));
-    const QString reason = ErrorReason(saved.error, Access::Write);
+    const QString reason = ReasonText(saved.error, Access::Write);
     const QString kept = QString::fromUtf8(saved.kind == EntryKind::Regular ? OldFileKept : NoFileMade);
     switch (saved.fault) {
+    case FileFault::BadName:
+        return {failed + QStringLiteral("名前%1は、このフォルダーの中のファイルを指しません。").arg(Quoted(fileName)) + nothing};
     case FileFault::NotRegular:
         return {failed + NotAFile(fileName, saved.kind) + nothing};
     case FileFault::WriteProtected:
@@ -742,7 +737,7 @@ ParseResult LoadPointFile(const FolderName& file, const Folder& folder)
             + QStringLiteral("読み出せるのは、このフォルダーにある普通のファイルだけです。");
         return result;
     default:
-        result.error = QStringLiteral("%1を読めません (%2)。").arg(Quoted(fileName), ErrorReason(read.error, Access::Read));
+        result.error = QStringLiteral("%1を読めません (%2)。").arg(Quoted(fileName), ReasonText(read.error, Access::Read));
         return result;
     }
 }

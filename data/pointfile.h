@@ -1,6 +1,6 @@
 #pragma once
 
-#include "folderfile.h"
+#include "folder.h"
 #include "pointtable.h"
 
 #include <QByteArray>

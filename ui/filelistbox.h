@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/folderfile.h"
+#include "data/folder.h"
 
 #include <QListWidget>
 

@@ -4,7 +4,7 @@
 #include "tablewindowtest.h"
 
 #include "tests/support/boxanswerer.h"
-#include "data/folderfile.h"
+#include "data/folder.h"
 #include "data/numbertext.h"
 #include "data/pointfile.h"
 #include "data/pointtable.h"

@@ -1,7 +1,7 @@
 // The file list: the regular files of its folder that match its pattern, and its double click.
 
 #include "tests/support/widgettest.h"
-#include "data/folderfile.h"
+#include "data/folder.h"
 #include "ui/filelistbox.h"
 
 #include <QDir>

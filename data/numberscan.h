@@ -27,7 +27,5 @@ struct FieldNumber {
 /// The whole field must be one number in the file's form: [+-] digits with at most one '.',
 /// then optionally E or D, a sign and digits. ASCII only, with nothing before or after it.
 FieldNumber ParseNumberField(QStringView field);
-/// The same for a field of a file's bytes: a byte from 80 on ends the number.
-FieldNumber ParseNumberField(std::string_view field);
 
 } // namespace vantile::detail

@@ -1,5 +1,6 @@
 #include "form2.h"
 
+#include "data/filemessages.h"
 #include "data/numbertext.h"
 #include "data/pointfile.h"
 #include "data/pointtable.h"
@@ -36,9 +37,6 @@ const QColor WindowColor(192, 192, 192);
 QString NameCellName(int row) { return QStringLiteral("点の名前 %1").arg(row + 1); }
 QString XCellName(int row) { return QStringLiteral("横軸の座標 %1").arg(row + 1); }
 QString YCellName(int row) { return QStringLiteral("縦軸の座標 %1").arg(row + 1); }
-
-QString SaveFailedTitle() { return QStringLiteral("保存できませんでした"); }
-QString LoadFailedTitle() { return QStringLiteral("読み出しできませんでした"); }
 
 TextBox* MakeCell(QWidget* parent, int index, double left, double top, double width, bool border,
                   const QString& objectName, const QString& accessibleName)

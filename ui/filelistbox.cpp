@@ -1,5 +1,7 @@
 #include "filelistbox.h"
 
+#include "data/filemessages.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -32,9 +34,9 @@ void FileListBox::Refresh()
     // Said beside the entries, so that they stay names of files that can be loaded.
     QString note;
     if (!listing.status.ok())
-        note = QStringLiteral("このフォルダーの中を読めないため、一覧は空です。");
+        note = ListUnreadableNote();
     else if (m_unreadable > 0)
-        note = QStringLiteral("名前を読めないファイルが %1 個あり、一覧に載せていません。").arg(m_unreadable);
+        note = UnreadableNamesNote(m_unreadable);
     setAccessibleDescription(note);
     setToolTip(note);
 }

@@ -4,6 +4,7 @@
 #include "tablewindowtest.h"
 
 #include "tests/support/boxanswerer.h"
+#include "data/filemessages.h"
 #include "data/folder.h"
 #include "data/numbertext.h"
 #include "data/pointfile.h"

@@ -3,6 +3,7 @@
 // only in case, and faults injected into the system calls the save makes. Each refusal must
 // leave the folder as it was, byte for byte, with nothing added.
 
+#include "data/filemessages.h"
 #include "data/folder.h"
 #include "data/pointfile.h"
 #include "data/pointtable.h"

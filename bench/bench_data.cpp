@@ -1,7 +1,7 @@
 // Point data against the standard library and raw file I/O.
 
+#include "data/numberformat.h"
 #include "data/numberscan.h"
-#include "data/numbertext.h"
 #include "data/pointfile.h"
 
 #include <benchmark/benchmark.h>

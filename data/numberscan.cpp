@@ -6,7 +6,6 @@
 // An exponent without digits is not part of the number.
 
 #include "numberscan.h"
-#include "numbertext.h"
 
 #include <algorithm>
 #include <array>

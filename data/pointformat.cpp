@@ -4,6 +4,7 @@
 
 #include "cp932.h"
 #include "filemessages.h"
+#include "numberformat.h"
 #include "numberscan.h"
 #include "numbertext.h"
 

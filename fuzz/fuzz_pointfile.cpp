@@ -9,7 +9,7 @@
 
 #include "data/cp932.h"
 #include "data/filemessages.h"
-#include "data/numbertext.h"
+#include "data/numberformat.h"
 #include "data/pointformat.h"
 #include "tools/cp932-table/icucp932.h"
 

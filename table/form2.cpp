@@ -1,6 +1,7 @@
 #include "form2.h"
 
 #include "data/filemessages.h"
+#include "data/numberformat.h"
 #include "data/numbertext.h"
 #include "data/pointfile.h"
 #include "data/pointtable.h"

@@ -1,6 +1,6 @@
 #include "data/cp932.h"
 #include "data/filemessages.h"
-#include "data/numbertext.h"
+#include "data/numberformat.h"
 #include "data/pointfile.h"
 #include "testsupport.h"
 

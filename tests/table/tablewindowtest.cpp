@@ -2,7 +2,7 @@
 
 #include "tests/support/folders.h"
 
-#include "data/numbertext.h"
+#include "data/numberformat.h"
 #include "data/pointtable.h"
 #include "table/form2.h"
 #include "ui/filelistbox.h"

@@ -6,7 +6,6 @@
 #include "tests/support/boxanswerer.h"
 #include "data/filemessages.h"
 #include "data/folder.h"
-#include "data/numbertext.h"
 #include "data/pointfile.h"
 #include "data/pointtable.h"
 #include "table/form2.h"

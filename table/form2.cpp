@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <utility>
+
 namespace vantile {
 
 namespace {
@@ -50,7 +52,8 @@ TextBox* MakeCell(QWidget* parent, int index, double left, double top, double wi
 
 } // namespace
 
-Form2::Form2(PointTable& table, QWidget* parent) : QMainWindow(parent), m_table(table)
+Form2::Form2(PointTable& table, QWidget* parent, Folder folder)
+    : QMainWindow(parent), m_table(table), m_folder(std::move(folder))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("Form2"));
@@ -210,11 +213,11 @@ void Form2::Command1_Click()
 {
     const QString dataName = m_text1->text();
     // The writer checks everything before touching the disk and says what it kept.
-    if (const FileResult written = WritePointFile(m_table, dataName, m_file1->Directory()); !written.ok()) {
+    if (const FileResult written = WritePointFile(m_table, dataName, m_folder); !written.ok()) {
         MsgBox(this, written.error, MsgBoxExclamationOk, SaveFailedTitle());
         return;
     }
-    m_file1->Refresh();
+    ListFiles();
     MsgBox(this, QStringLiteral("ファイル名「") + VisibleText(dataName) + QStringLiteral("」で、保存しました"),
            MsgBoxExclamationOk, QStringLiteral("保存完了！"));
 }
@@ -243,7 +246,7 @@ void Form2::File1_DblClick()
     // The reader changes the table only once the whole file is read and checked, so a
     // bad file costs neither the table nor the data name; its clear is the table's part
     // of the clear command.
-    if (const FileResult read = ReadPointFile(m_table, file, m_file1->Directory()); !read.ok()) {
+    if (const FileResult read = ReadPointFile(m_table, file, m_folder); !read.ok()) {
         MsgBox(this, read.error, MsgBoxExclamationOk, LoadFailedTitle());
         return;
     }
@@ -339,8 +342,9 @@ void Form2::BuildSaveLoadArea(QWidget* client)
     m_command2->setObjectName(QStringLiteral("Command2"));
     m_command2->setAccessibleName(m_command2->text());
 
-    m_file1 = new FileListBox(QStringLiteral("*.kq"), client);
+    m_file1 = new FileListBox(client);
     m_file1->setObjectName(QStringLiteral("File1"));
+    ListFiles();
     PlaceTwips(m_file1, 2040, 4080, 1815, 1170);
     m_file1->setAccessibleName(QStringLiteral("読み出すファイルの一覧"));
     m_file1->hide();
@@ -414,6 +418,13 @@ void Form2::ClearCells()
         m_xbar[r]->setText(QString());
         m_ybar[r]->setText(QString());
     }
+}
+
+void Form2::ListFiles()
+{
+    // Regular files of this folder only: a link may lead out of it, and a FIFO or a device
+    // would block the read. Names starting with a dot (".kq") are listed too.
+    m_file1->SetListing(m_folder.List(QStringLiteral("*.kq")));
 }
 
 void Form2::MoveToCell(CellRef cell)

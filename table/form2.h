@@ -2,6 +2,7 @@
 
 #include "cellrules.h"
 
+#include "data/folder.h"
 #include "data/numbertext.h"
 
 #include <QMainWindow>
@@ -29,7 +30,8 @@ class Form2 : public QMainWindow {
     Q_OBJECT
 public:
     /// Creates the window and runs its load step. Closing it with the close box deletes it.
-    explicit Form2(PointTable& table, QWidget* parent = nullptr);
+    /// The saves, the loads and the file list use `folder`, held open while the window lives.
+    explicit Form2(PointTable& table, QWidget* parent = nullptr, Folder folder = Folder::Current());
 
     /// The scroll value v: screen row r shows table row v + r.
     int ScrollValue() const;
@@ -86,6 +88,8 @@ private:
     /// Names the cells after the table rows they show, so a screen reader says which row.
     void NameCells(int firstRow);
     void ClearCells();
+    /// Lists the folder's point files anew in the file list.
+    void ListFiles();
     /// Selects the cell's whole text, then moves the focus there through the tracker.
     void MoveToCell(CellRef cell);
     void RunPlan(const NavPlan& plan);
@@ -95,6 +99,7 @@ private:
     void CommitUncommitted();
 
     PointTable& m_table;
+    Folder m_folder;                                // where the saves, the loads and the list go
     FocusTracker* m_tracker = nullptr;              // raises the cells' lost focus
     std::array<TextBox*, VisibleRows> m_pname{};    // the names of the rows shown
     std::array<TextBox*, VisibleRows> m_xbar{};     // their x

@@ -33,6 +33,7 @@ private Q_SLOTS:
     void saveWritesFile();
     void saveReplacesFile();
     void listReadAtCreationAndAtSave();
+    void windowsFolderTakesSavesListAndLoads();
     void refusedSaveChangesNothing_data();
     void refusedSaveChangesNothing();
     void saveWhereTheFolderTakesNoFile_data();
@@ -138,6 +139,38 @@ void TestTableSave::listReadAtCreationAndAtSave()
     QCOMPARE(SetOf(m_form->File1()->FileNames()),
              (QSet<QString>{".kq", "a.kq", "c.kq", "point.kq"}));
     QVERIFY(m_form->File1()->isVisible());
+}
+
+// The window holds the folder it was given, which need not be the current one: the list
+// shows that folder's files, and the save and the load go there.
+void TestTableSave::windowsFolderTakesSavesListAndLoads()
+{
+    const QString other = m_dir->filePath(QStringLiteral("other"));
+    QVERIFY(QDir().mkdir(other));
+    QVERIFY(WriteAll(other + QStringLiteral("/there.kq"), "\"T\",1,2\r\n"));
+    QVERIFY(WriteAll("here.kq", "\"H\",5,6\r\n"));
+    PointTable table;
+    QVERIFY(table.SetRow(0, PointRow{QStringLiteral("new"), 3.0, 4.0f}));
+    QVERIFY(Open(table, other));
+    QCOMPARE(m_form->File1()->FileNames(), QStringList{"there.kq"});
+    Expand();
+
+    {
+        BoxAnswerer answerer;
+        QTest::mouseClick(m_form->Command1(), Qt::LeftButton);
+        QTRY_COMPARE(answerer.Boxes().size(), 1);
+        QCOMPARE(answerer.Boxes().first().title, QStringLiteral("保存完了！"));
+    }
+    QCOMPARE(ReadAll(other + QStringLiteral("/point.kq")), QByteArray("\"new\",3,4\r\n"));
+    QVERIFY(!QFile::exists("point.kq"));
+    QCOMPARE(m_form->File1()->FileNames(), (QStringList{"point.kq", "there.kq"}));
+
+    QTest::mouseClick(m_form->Command2(), Qt::LeftButton);
+    BoxAnswerer answerer(QMessageBox::Ok);
+    DoubleClickEntry(QStringLiteral("there.kq"));
+    QTRY_VERIFY(m_form->File1()->isHidden());
+    QCOMPARE(table.Row(0)->name, QStringLiteral("T"));
+    QCOMPARE(table.LastRowInUse(), 0);
 }
 
 void TestTableSave::refusedSaveChangesNothing_data()

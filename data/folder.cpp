@@ -23,8 +23,11 @@ namespace vantile {
 
 namespace {
 
-constexpr std::string_view TemporaryPrefix = ".kq~";
-constexpr int TemporaryLetters = 6;
+// A name that no person gives a file: the program's, with more random letters than anyone
+// types, so that the sweep below can never take a user's file for one of its own.
+constexpr std::string_view TemporaryPrefix = ".vantile-save-";
+constexpr int TemporaryLetters = 16;
+constexpr std::string_view TemporarySuffix = ".tmp";
 constexpr std::string_view Letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 // The folder's own guard, whatever its callers checked: a name with no "/" that is not
@@ -125,14 +128,16 @@ QByteArray NewTemporaryName()
     QByteArray temporary(TemporaryPrefix.data(), qsizetype(TemporaryPrefix.size()));
     for (int i = 0; i < TemporaryLetters; ++i)
         temporary += Letters[std::size_t(QRandomGenerator::global()->bounded(int(Letters.size())))];
+    temporary.append(TemporarySuffix.data(), qsizetype(TemporarySuffix.size()));
     return temporary;
 }
 
 bool IsTemporaryName(QByteArrayView name)
 {
-    if (name.size() != qsizetype(TemporaryPrefix.size()) + TemporaryLetters || !name.startsWith(TemporaryPrefix))
+    if (name.size() != qsizetype(TemporaryPrefix.size() + TemporaryLetters + TemporarySuffix.size())
+        || !name.startsWith(TemporaryPrefix) || !name.endsWith(TemporarySuffix))
         return false;
-    const QByteArrayView letters = name.sliced(qsizetype(TemporaryPrefix.size()));
+    const QByteArrayView letters = name.sliced(qsizetype(TemporaryPrefix.size()), TemporaryLetters);
     return std::all_of(letters.begin(), letters.end(),
                        [](char c) { return Letters.find(c) != std::string_view::npos; });
 }
@@ -395,8 +400,9 @@ FileStatus Folder::Save(const FolderName& fileName, const QByteArray& bytes) con
 }
 
 // A save that was killed before its rename leaves its temporary file where the file system
-// has no unnamed files. Only this program's names, of this user's regular files, are
-// touched, and only when untouched for a minute: a save still writing elsewhere keeps its own.
+// has no unnamed files. Only names of exactly that shape are touched, and of them only this
+// user's regular files with no other name (a hard link is someone's file), untouched for a
+// minute: a save still writing elsewhere keeps its own.
 void Folder::RemoveStaleTemporaries() const
 {
     QList<QByteArray> candidates;
@@ -408,7 +414,7 @@ void Folder::RemoveStaleTemporaries() const
     const auto now = std::chrono::system_clock::now();
     for (const QByteArray& name : std::as_const(candidates)) {
         sys::RemoveIf(m_handle, name, [&](const sys::EntryInfo& entry) {
-            return entry.kind == EntryKind::Regular && entry.mine
+            return entry.kind == EntryKind::Regular && entry.mine && entry.links == 1
                 && now - entry.modified > std::chrono::seconds(detail::StaleSeconds);
         });
     }

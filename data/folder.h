@@ -120,9 +120,9 @@ struct FolderListing {
 };
 
 namespace detail {
-/// The temporary file of a save: ".kq~" and six random letters or digits. Hidden on POSIX
-/// systems, never matching *.kq, and short whatever the name, so that every name the file
-/// system takes can be saved.
+/// The temporary file of a save: ".vantile-save-", sixteen random letters or digits and
+/// ".tmp". Hidden on POSIX systems, never matching *.kq, of a shape that no person gives a
+/// file, and short whatever the name, so that every name the file system takes can be saved.
 QByteArray NewTemporaryName();
 bool IsTemporaryName(QByteArrayView name);
 /// A temporary file untouched for this long was left by a save that did not finish.
@@ -168,8 +168,9 @@ public:
     /// the disk, so the old file stays whole on any failure; it takes the old file's mode.
     /// A name that is a link, a
     /// folder or any other non-regular entry is refused and nothing is written. After a
-    /// save, this user's temporary files that earlier saves left behind a minute or more
-    /// ago are removed; the folder is looked through for them at most once a minute.
+    /// save, the temporary files that this user's earlier saves left behind a minute or
+    /// more ago are removed: regular files of exactly their name's shape with one link; the
+    /// folder is looked through for them at most once a minute.
     FileStatus Save(const FolderName& name, const QByteArray& bytes) const;
 
     /// Reads at most maxBytes + 1 bytes of the regular file `name`. A link is refused

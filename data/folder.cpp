@@ -86,13 +86,15 @@ private:
 
 // A new file that nobody else holds: preferably one without a name until it is complete,
 // so that being killed while writing leaves nothing behind; where the file system has no
-// such files, a new name that nobody else holds.
-SystemError MakeTemporary(sys::Handle folder, bool owned, sys::Temporary& temporary)
+// such files, or `unnamed` is false, a new name that nobody else holds.
+SystemError MakeTemporary(sys::Handle folder, bool owned, bool unnamed, sys::Temporary& temporary)
 {
-    if (const SystemError error = sys::CreateUnnamed(folder, owned, temporary.file); error.failed())
-        return error;
-    if (temporary.file != sys::NoHandle)
-        return {};
+    if (unnamed) {
+        if (const SystemError error = sys::CreateUnnamed(folder, owned, temporary.file); error.failed())
+            return error;
+        if (temporary.file != sys::NoHandle)
+            return {};
+    }
     SystemError error;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = detail::NewTemporaryName();
@@ -368,19 +370,22 @@ FileStatus Folder::Save(const FolderName& fileName, const QByteArray& bytes) con
     } disposer{folder, temporary};
     const auto failed = [kind](FileFault fault, SystemError error) { return FileStatus{fault, error, kind}; };
 
-    // The new file starts private when it takes the old file's permissions.
-    if (const SystemError error = MakeTemporary(folder, existed, temporary); error.failed())
-        return failed(FileFault::Create, error);
-    if (existed)
-        sys::TakeOver(temporary.file, old);
-    if (const SystemError error = sys::WriteAll(temporary.file, bytes); error.failed())
-        return failed(FileFault::Write, error);
-    // The data must be on the disk before it replaces the old file.
-    if (const SystemError error = sys::FlushFile(temporary.file); error.failed())
-        return failed(FileFault::Sync, error);
-    if (temporary.name.isEmpty()) {
-        if (const SystemError error = NameTemporary(folder, temporary); error.failed())
-            return failed(FileFault::Replace, error);
+    for (bool unnamed = true;; unnamed = false) {
+        // The new file starts private when it takes the old file's permissions.
+        if (const SystemError error = MakeTemporary(folder, existed, unnamed, temporary); error.failed())
+            return failed(FileFault::Create, error);
+        if (existed)
+            sys::TakeOver(temporary.file, old);
+        if (const SystemError error = sys::WriteAll(temporary.file, bytes); error.failed())
+            return failed(FileFault::Write, error);
+        // The data must be on the disk before it replaces the old file.
+        if (const SystemError error = sys::FlushFile(temporary.file); error.failed())
+            return failed(FileFault::Sync, error);
+        if (!temporary.name.isEmpty() || !NameTemporary(folder, temporary).failed())
+            break;
+        // An unnamed file that cannot be given a name here (where /proc is missing, say) is
+        // let go, and the bytes go to a named one.
+        sys::Dispose(folder, temporary);
     }
     if (const SystemError error = sys::Seal(folder, temporary); error.failed())
         return failed(FileFault::Write, error);

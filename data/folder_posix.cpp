@@ -316,10 +316,16 @@ SystemError FlushFile(Handle file)
 
 SystemError GiveName(Handle folder, Temporary& temporary, const QByteArray& name)
 {
-    char self[32];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", Fd(temporary.file));
-    if (::linkat(AT_FDCWD, self, Fd(folder), name.constData(), AT_SYMLINK_FOLLOW) != 0)
-        return Errno();
+    // By the descriptor itself where this user may (it takes CAP_DAC_READ_SEARCH), else by
+    // its entry in /proc, which a chroot or a sandbox may not have.
+    if (::linkat(Fd(temporary.file), "", Fd(folder), name.constData(), AT_EMPTY_PATH) != 0) {
+        if (errno == EEXIST)
+            return Errno();
+        char self[32];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", Fd(temporary.file));
+        if (::linkat(AT_FDCWD, self, Fd(folder), name.constData(), AT_SYMLINK_FOLLOW) != 0)
+            return Errno();
+    }
     temporary.name = name;
     return {};
 }

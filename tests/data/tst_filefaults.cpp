@@ -7,12 +7,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -35,6 +38,8 @@ enum class Fault { ReadOnlyFolder, FileSizeLimit };
 constexpr int CannotDropPrivileges = 70;
 constexpr int FolderStillWritable = 71;
 constexpr int CannotSetLimit = 72;
+constexpr int NoMountNamespace = 73;
+constexpr int ProcStillThere = 74;
 
 constexpr uid_t NobodyId = 65534;
 
@@ -195,22 +200,59 @@ struct ChildRun {
     QStringList lines; ///< "done" or "refused", the message, "changed" or "unchanged"
 };
 
+// The helper and the fault library, copied once into a folder of their own that every
+// user may enter: an ordinary user cannot reach the build tree of a clone in /root (0700).
+struct Programs {
+    QString child = QStringLiteral(VANTILE_FILECHILD);
+    QString faultLibrary = QStringLiteral(VANTILE_FAULTSHIM);
+};
+
+const Programs& ReachableCopies()
+{
+    static QTemporaryDir folder;
+    static const Programs copies = [] {
+        Programs programs;
+        const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+            | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        for (QString* program : {&programs.child, &programs.faultLibrary}) {
+            const QString copy = folder.filePath(QFileInfo(*program).fileName());
+            if (!folder.isValid() || !QFile::setPermissions(folder.path(), all) || !QFile::copy(*program, copy)
+                || !QFile::setPermissions(copy, all))
+                return Programs(); // the tests then fail as they would have
+            *program = copy;
+        }
+        return programs;
+    }();
+    return copies;
+}
+
 // Runs the save or load helper, with the fault library preloaded when `fault` is not
-// null, as an ordinary user when `unprivileged` (see BecomeUnprivilegedIn); a helper
-// that has not finished after ten seconds is killed.
+// null, as an ordinary user when `unprivileged` (see BecomeUnprivilegedIn), in a mount
+// namespace of its own where /proc is an empty folder when `hideProc`; a helper that has
+// not finished after ten seconds is killed.
 ChildRun RunChild(const QStringList& arguments, const QString& fault = QString(),
-                  const QStringList& extra = {}, bool unprivileged = false)
+                  const QStringList& extra = {}, bool unprivileged = false, bool hideProc = false)
 {
     QProcess child;
-    if (unprivileged && geteuid() == 0) {
-        child.setChildProcessModifier([] {
-            if (setgroups(0, nullptr) != 0 || setgid(NobodyId) != 0 || setuid(NobodyId) != 0)
+    const bool dropPrivileges = unprivileged && geteuid() == 0;
+    const Programs programs = dropPrivileges ? ReachableCopies() : Programs();
+    if (dropPrivileges || hideProc) {
+        child.setChildProcessModifier([dropPrivileges, hideProc] {
+            // As in a chroot or a sandbox without /proc.
+            if (hideProc) {
+                if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                    || mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+                    _exit(NoMountNamespace);
+                if (access("/proc/self/fd", F_OK) == 0)
+                    _exit(ProcStillThere);
+            }
+            if (dropPrivileges && (setgroups(0, nullptr) != 0 || setgid(NobodyId) != 0 || setuid(NobodyId) != 0))
                 _exit(CannotDropPrivileges);
         });
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!fault.isNull()) {
-        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VANTILE_FAULTSHIM));
+        environment.insert(QStringLiteral("LD_PRELOAD"), programs.faultLibrary);
         environment.insert(QStringLiteral("VANTILE_FAULT"), fault);
         // A sanitizer build wants its runtime first; the preloaded library comes before it.
         environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));
@@ -218,7 +260,7 @@ ChildRun RunChild(const QStringList& arguments, const QString& fault = QString()
     for (const QString& pair : extra)
         environment.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
     child.setProcessEnvironment(environment);
-    child.start(QStringLiteral(VANTILE_FILECHILD), arguments);
+    child.start(programs.child, arguments);
     ChildRun run;
     if (!child.waitForStarted(10000))
         return run;
@@ -479,6 +521,52 @@ private Q_SLOTS:
         // No temporary file is left behind, named or not.
         const QStringList left = QDir(folders.in).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         QCOMPARE(left, after.isNull() ? QStringList{} : QStringList{"point.kq"});
+    }
+
+    // Where /proc is not mounted (a chroot, some sandboxes), the save still works: the
+    // unnamed file is linked into the folder by its descriptor, or where that is refused
+    // too, the bytes go to a named temporary file.
+    void saveWithoutProc_data()
+    {
+        QTest::addColumn<QString>("fault");     // for the fault library; null: not loaded
+        QTest::addColumn<bool>("unprivileged");
+        QTest::addColumn<QString>("struck");    // in the fault log; empty: nothing
+        QTest::newRow("linked by its descriptor") << QString() << false << QString();
+        QTest::newRow("linking by descriptor refused") << "no-flink" << false << "no-flink";
+        QTest::newRow("no unnamed files") << "no-tmpfile" << false << "no-tmpfile";
+        QTest::newRow("an ordinary user") << QString() << true << QString();
+    }
+
+    void saveWithoutProc()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, unprivileged);
+        QFETCH(QString, struck);
+        if (geteuid() != 0)
+            QSKIP("hiding /proc in a mount namespace of its own takes root");
+        Folders folders;
+        QVERIFY(folders.root.isValid());
+        QCOMPARE(chmod(Path(folders.root.path()).constData(), 0755), 0);
+        QCOMPARE(chmod(Path(folders.in).constData(), 0777), 0);
+        const QString path = folders.in + QStringLiteral("/point.kq");
+        QVERIFY(WriteBytes(path, "\"old\",1,1\r\n"));
+        QCOMPARE(chmod(Path(path).constData(), 0666), 0);
+        const QString log = folders.root.path() + QStringLiteral("/log");
+        const ChildRun child = RunChild({QStringLiteral("save"), folders.in, QStringLiteral("point")}, fault,
+                                        {u"VANTILE_FAULT_LOG=" + log}, unprivileged, true);
+        QVERIFY(child.finished);
+        if (child.exitCode == NoMountNamespace)
+            QSKIP("this system gives the test no mount namespace of its own");
+        QVERIFY2(child.exitCode != ProcStillThere, "/proc was not hidden");
+        QVERIFY2(child.exitCode == 0, qPrintable(child.lines.join(u'|')));
+        QCOMPARE(child.lines.value(0), QStringLiteral("done"));
+        QCOMPARE(ReadAll(path), QByteArray("\"new\",3,4\r\n"));
+        QCOMPARE(QDir(folders.in).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"point.kq"});
+        if (struck.isEmpty())
+            QVERIFY2(ReadLog(log).isEmpty(), qPrintable(ReadLog(log)));
+        else
+            QVERIFY2(ReadLog(log).contains(struck), qPrintable(ReadLog(log)));
     }
 
     // Saves and loads by an ordinary user in folders and of files that the permissions

@@ -6,6 +6,8 @@
 //   folder              fsync and fdatasync of a folder, and syncfs, fail with EIO
 //   no-tmpfile          opening with O_TMPFILE fails with EOPNOTSUPP, as on file
 //                       systems without unnamed files
+//   no-flink            linkat with AT_EMPTY_PATH fails with ENOENT, as for a user
+//                       without CAP_DAC_READ_SEARCH on kernels that ask for it
 //   link-before-rename  at the first fsync or fdatasync of a file, the entry
 //                       VANTILE_FAULT_PATH becomes a symbolic link to
 //                       VANTILE_FAULT_TARGET: another process swapping it mid-save
@@ -162,6 +164,16 @@ int openat(int dirfd, const char* path, int flags, ...)
     const mode_t mode = ModeArgument(flags, args);
     va_end(args);
     return OpenAt("openat", dirfd, path, flags, mode);
+}
+
+int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags)
+{
+    if ((flags & AT_EMPTY_PATH) && Wanted("no-flink")) {
+        Note("no-flink");
+        errno = ENOENT;
+        return -1;
+    }
+    return Next<int (*)(int, const char*, int, const char*, int)>("linkat")(olddirfd, oldpath, newdirfd, newpath, flags);
 }
 
 int openat64(int dirfd, const char* path, int flags, ...)

@@ -303,16 +303,20 @@ QString SaveFailureText(const FileStatus& saved, const QString& fileName)
         return failed + QStringLiteral("ディスクへの書き込みに失敗しました (%1)。").arg(reason) + kept;
     case FileFault::Replace:
         return failed + QStringLiteral("新しいファイルに置き換えられませんでした (%1)。").arg(reason) + kept;
-    case FileFault::FolderSync:
-        return QStringLiteral("%1は新しくなりましたが、フォルダーの変更をディスクに書き込めませんでした"
-                              " (%2)。電源が切れると元に戻ることがあります。")
-            .arg(Quoted(fileName), reason);
     case FileFault::None:
+    case FileFault::FolderSync: // a save; see SaveUnconfirmedNote
     case FileFault::Missing:
     case FileFault::Read:
         break;
     }
     return failed + QStringLiteral("理由は分かりません。") + kept;
+}
+
+QString SaveUnconfirmedNote(const FileStatus& saved)
+{
+    return QStringLiteral("ただし、保存した内容がディスクに届いたことを、システムが確認できませんでした (%1)。"
+                          "電源が切れると元に戻ることがあります。")
+        .arg(ReasonText(saved.error, Access::Write));
 }
 
 QString ReadFailureText(const FileStatus& read, const QString& fileName)

@@ -40,6 +40,10 @@ QString LoadRefusedText(const QString& refusal);
 /// A failed save of fileName, with the reason and what was kept.
 QString SaveFailureText(const FileStatus& saved, const QString& fileName);
 
+/// The line beside the message of a save that the system could not confirm on the disk:
+/// the file has the new bytes, but flushing the folder failed (FileFault::FolderSync).
+QString SaveUnconfirmedNote(const FileStatus& saved);
+
 /// A failed read of fileName (before the table changed).
 QString ReadFailureText(const FileStatus& read, const QString& fileName);
 

@@ -6,25 +6,42 @@
 
 namespace vantile {
 
+namespace {
+
+FileResult Failed(const QString& error)
+{
+    FileResult result;
+    result.error = error;
+    return result;
+}
+
+} // namespace
+
 FileResult WritePointFile(const PointTable& table, const QString& dataName, const Folder& folder)
 {
     const QString fileName = dataName + QStringLiteral(".kq");
     if (const QString refusal = DataNameError(dataName); !refusal.isEmpty())
-        return {SaveRefusedText(refusal)};
+        return Failed(SaveRefusedText(refusal));
     if (const QString refusal = FileNameError(fileName); !refusal.isEmpty())
-        return {SaveRefusedText(refusal)};
+        return Failed(SaveRefusedText(refusal));
     const SerializeResult serialized = SerializePointFile(table);
     if (!serialized.ok())
-        return {SaveRefusedText(serialized.error)};
+        return Failed(SaveRefusedText(serialized.error));
 
     const FolderName file = folder.NameFor(fileName);
     // Checked before anything is written, so that a name saves every time or never.
     if (file.native.size() > MaxSavedNameBytes)
-        return {SaveRefusedText(NameTooLongText(file.native.size()))};
+        return Failed(SaveRefusedText(NameTooLongText(file.native.size())));
     const FileStatus saved = folder.Save(file, serialized.bytes);
     if (saved.ok())
         return {};
-    return {SaveFailureText(saved, file.text)};
+    // The file holds the new bytes; only whether its new name outlasts a power cut is in doubt.
+    if (saved.fault == FileFault::FolderSync) {
+        FileResult result;
+        result.note = SaveUnconfirmedNote(saved);
+        return result;
+    }
+    return Failed(SaveFailureText(saved, file.text));
 }
 
 ParseResult LoadPointFile(const FolderName& file, const Folder& folder)
@@ -56,7 +73,7 @@ FileResult ReadPointFile(PointTable& table, const FolderName& file, const Folder
 {
     const ParseResult parsed = LoadPointFile(file, folder);
     if (!parsed.ok())
-        return {LoadRefusedText(parsed.error)};
+        return Failed(LoadRefusedText(parsed.error));
     // The clear and the records go to a copy first, so that the table changes whole or not at all.
     PointTable loaded = table;
     loaded.ClearRows();
@@ -64,7 +81,7 @@ FileResult ReadPointFile(PointTable& table, const FolderName& file, const Folder
         FormatFault tooMany;
         tooMany.kind = FormatFault::Kind::TooManyRecords;
         tooMany.line = PointTable::RowCount + 1;
-        return {LoadRefusedText(FormatFaultText(tooMany, file.text))};
+        return Failed(LoadRefusedText(FormatFaultText(tooMany, file.text)));
     }
     table = std::move(loaded);
     return {};

@@ -14,11 +14,15 @@ namespace vantile {
 /// The result of a point-file command: empty error means success.
 struct FileResult {
     QString error; ///< a Japanese message for the user, saying what was kept; empty on success
+    /// On success, a line to tell beside it: a save whose arrival on the disk the system
+    /// could not confirm.
+    QString note;
     bool ok() const { return error.isEmpty(); }
 };
 
 /// Writes dataName + ".kq" in the folder atomically; an existing file is kept on any
-/// failure. The file is the one the folder's list shows under that name (see
+/// failure. Once the new file has the name the save is done, even where flushing the
+/// folder then fails: the note says so. The file is the one the folder's list shows under that name (see
 /// Folder::NameFor), so a save replaces a loaded file whatever its name's encoding.
 /// A name that is not a regular file of the folder itself (a link, a FIFO, ...), or
 /// that this user may not write, is refused before anything is written.

@@ -213,13 +213,17 @@ void Form2::Command1_Click()
 {
     const QString dataName = m_text1->text();
     // The writer checks everything before touching the disk and says what it kept.
-    if (const FileResult written = WritePointFile(m_table, dataName, m_folder); !written.ok()) {
+    const FileResult written = WritePointFile(m_table, dataName, m_folder);
+    if (!written.ok()) {
         MsgBox(this, written.error, MsgBoxExclamationOk, SaveFailedTitle());
         return;
     }
     ListFiles();
-    MsgBox(this, QStringLiteral("ファイル名「") + VisibleText(dataName) + QStringLiteral("」で、保存しました"),
-           MsgBoxExclamationOk, QStringLiteral("保存完了！"));
+    QString prompt = QStringLiteral("ファイル名「") + VisibleText(dataName) + QStringLiteral("」で、保存しました");
+    // A save whose arrival on the disk the system could not confirm is still a save.
+    if (!written.note.isEmpty())
+        prompt += u'\n' + written.note;
+    MsgBox(this, prompt, MsgBoxExclamationOk, QStringLiteral("保存完了！"));
 }
 
 void Form2::Command2_Click()

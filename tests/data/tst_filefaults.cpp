@@ -275,6 +275,13 @@ ChildRun RunChild(const QStringList& arguments, const QString& fault = QString()
     return run;
 }
 
+// The note beside a save whose folder could not be flushed after the rename.
+QString Unconfirmed()
+{
+    return QStringLiteral("ただし、保存した内容がディスクに届いたことを、システムが確認できませんでした (入出力エラー)。"
+                          "電源が切れると元に戻ることがあります。");
+}
+
 // What the fault library noted; empty when nothing struck.
 QString ReadLog(const QString& path)
 {
@@ -485,11 +492,9 @@ private Q_SLOTS:
             << "file,no-tmpfile" << true << lost + kept << old << "fdatasync file";
         QTest::newRow("file sync fails, new file")
             << "file" << false << lost + QStringLiteral("ファイルは作られていません。") << QByteArray() << "fdatasync file";
+        // The file has the new bytes and its name: a save, whose arrival on the disk is in doubt.
         QTest::newRow("folder sync fails after the rename")
-            << "folder" << true
-            << QStringLiteral("「point.kq」は新しくなりましたが、フォルダーの変更をディスクに書き込めませんでした (入出力エラー)。"
-                              "電源が切れると元に戻ることがあります。")
-            << fresh << "fsync folder";
+            << "folder" << true << Unconfirmed() << fresh << "fsync folder";
         // The same preloaded library without a sync fault: the save works, by either road.
         QTest::newRow("no fault") << "" << true << QString() << fresh << QString();
         QTest::newRow("no fault, no unnamed files") << "no-tmpfile" << true << QString() << fresh << "no-tmpfile";
@@ -515,7 +520,8 @@ private Q_SLOTS:
             QVERIFY2(ReadLog(log).isEmpty(), qPrintable(ReadLog(log)));
         else
             QVERIFY2(ReadLog(log).contains(struck), qPrintable(ReadLog(log)));
-        QCOMPARE(child.exitCode, message.isEmpty() ? 0 : 1);
+        // Done where the new bytes took the name, whatever is said beside it.
+        QCOMPARE(child.exitCode, after == "\"new\",3,4\r\n" ? 0 : 1);
         QCOMPARE(child.lines.value(1), message);
         QCOMPARE(ReadAll(path), after.isNull() ? QByteArray("<missing>") : after);
         // No temporary file is left behind, named or not.
@@ -593,10 +599,7 @@ private Q_SLOTS:
         QTest::newRow("write-only folder, save, no unnamed files")
             << "save" << 0333 << 0666 << "no-tmpfile" << QString() << fresh;
         QTest::newRow("write-only folder, save, flush fails")
-            << "save" << 0333 << 0666 << "folder"
-            << QStringLiteral("「point.kq」は新しくなりましたが、フォルダーの変更をディスクに書き込めませんでした (入出力エラー)。"
-                              "電源が切れると元に戻ることがあります。")
-            << fresh;
+            << "save" << 0333 << 0666 << "folder" << Unconfirmed() << fresh;
         // The folder lets the user replace any name in it, but the file itself says no, as it
         // would to a plain open for writing: the save must not go round it by a rename.
         const QString protectedFile = QStringLiteral("「point.kq」を保存できませんでした。このファイルは書き込みが禁止されています。"
@@ -639,7 +642,8 @@ private Q_SLOTS:
         QVERIFY(child.finished);
         QVERIFY2(child.exitCode == 0 || child.exitCode == 1, qPrintable(QString::number(child.exitCode)));
         QCOMPARE(child.lines.value(1), message);
-        QCOMPARE(child.exitCode, message.isEmpty() ? 0 : 1);
+        const bool done = operation == QStringLiteral("save") ? after == "\"new\",3,4\r\n" : message.isEmpty();
+        QCOMPARE(child.exitCode, done ? 0 : 1);
         if (operation == QStringLiteral("load"))
             QCOMPARE(child.lines.value(2), message.isEmpty() ? QStringLiteral("changed") : QStringLiteral("unchanged"));
         struct stat st;

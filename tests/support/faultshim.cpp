@@ -132,6 +132,12 @@ mode_t ModeArgument(int flags, va_list args)
 
 extern "C" {
 
+// Lets a test see that the library is loaded into its process.
+int vantile_faultshim_loaded()
+{
+    return 1;
+}
+
 int fsync(int fd)
 {
     if (Refused(fd, "fsync"))

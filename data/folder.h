@@ -165,12 +165,13 @@ public:
     /// is a file with the read-only attribute, one that another program holds open so that
     /// it cannot be replaced, and a name that breaks the Windows name rules. The new bytes
     /// go to a temporary file in the same folder, which takes the name only once it is on
-    /// the disk, so the old file stays whole on any failure; it takes the old file's mode.
-    /// A name that is a link, a
-    /// folder or any other non-regular entry is refused and nothing is written. After a
-    /// save, the temporary files that this user's earlier saves left behind a minute or
-    /// more ago are removed: regular files of exactly their name's shape with one link; the
-    /// folder is looked through for them at most once a minute.
+    /// the disk, so the old file stays whole on any failure; it takes the old file's mode,
+    /// and its owner and group where this user may give them (a hard link to the old file
+    /// keeps the old bytes). A name that is a link, a folder or any other non-regular
+    /// entry is refused and nothing is written. After a save, the temporary files that this
+    /// user's earlier saves left behind a minute or more ago are removed: regular files of
+    /// exactly their name's shape with one link; the folder is looked through for them at
+    /// most once a minute.
     FileStatus Save(const FolderName& name, const QByteArray& bytes) const;
 
     /// Reads at most maxBytes + 1 bytes of the regular file `name`. A link is refused

@@ -287,9 +287,18 @@ SystemError CreateNamed(Handle folder, const QByteArray& name, bool owned, Handl
 
 SystemError TakeOver(Handle file, const EntryInfo& old)
 {
+    // The owner and the group where this user may give them (root may; others may give a
+    // group of their own), else the group alone; the mode after them, since a change of
+    // owner clears the set-user-ID bit.
+    SystemError error;
+    if (old.owner >= 0 && ::fchown(Fd(file), static_cast<uid_t>(old.owner), static_cast<gid_t>(old.group)) != 0) {
+        error = Errno();
+        if (::fchown(Fd(file), static_cast<uid_t>(-1), static_cast<gid_t>(old.group)) == 0)
+            error = {};
+    }
     if (old.mode >= 0 && ::fchmod(Fd(file), static_cast<mode_t>(old.mode)) != 0)
-        return Errno();
-    return {};
+        error = Errno();
+    return error;
 }
 
 SystemError WriteAll(Handle file, QByteArrayView bytes)

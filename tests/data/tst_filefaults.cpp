@@ -656,6 +656,55 @@ private Q_SLOTS:
                  QStringList{"point.kq"});
     }
 
+    // A save gives the new file the old one's mode, and its owner and group where the saver
+    // may: root may give any, an ordinary user none but its own.
+    void ownerAndMode_data()
+    {
+        QTest::addColumn<int>("owner"); // of point.kq before; -1: the user who runs the tests
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("unprivileged");  // the save runs as the ordinary user
+        QTest::addColumn<int>("expectedOwner");  // -1: the one who runs the tests
+        QTest::addColumn<int>("expectedGroup");
+        constexpr int users = 100; // Debian's group "users"
+        QTest::newRow("root saves another user's file") << int(NobodyId) << users << 0664 << false
+                                                      << int(NobodyId) << users;
+        QTest::newRow("a mode of its own") << -1 << -1 << 0640 << false << -1 << -1;
+        QTest::newRow("an ordinary user saves root's file") << 0 << 0 << 0666 << true << int(NobodyId)
+                                                          << int(NobodyId);
+    }
+
+    void ownerAndMode()
+    {
+        QFETCH(int, owner);
+        QFETCH(int, group);
+        QFETCH(int, mode);
+        QFETCH(bool, unprivileged);
+        QFETCH(int, expectedOwner);
+        QFETCH(int, expectedGroup);
+        if ((owner >= 0 || unprivileged) && geteuid() != 0)
+            QSKIP("only root can give a file to another user, or run the save as another");
+        Folders folders;
+        QVERIFY(folders.root.isValid());
+        QCOMPARE(chmod(Path(folders.root.path()).constData(), 0755), 0);
+        QCOMPARE(chmod(Path(folders.in).constData(), 0777), 0);
+        const QString path = folders.in + QStringLiteral("/point.kq");
+        QVERIFY(WriteBytes(path, "\"old\",1,1\r\n"));
+        if (owner >= 0)
+            QCOMPARE(chown(Path(path).constData(), uid_t(owner), gid_t(group)), 0);
+        QCOMPARE(chmod(Path(path).constData(), mode_t(mode)), 0);
+        const ChildRun child =
+            RunChild({QStringLiteral("save"), folders.in, QStringLiteral("point")}, QString(), {}, unprivileged);
+        QVERIFY(child.finished);
+        QVERIFY2(child.exitCode == 0, qPrintable(child.lines.join(u'|')));
+        QCOMPARE(ReadAll(path), QByteArray("\"new\",3,4\r\n"));
+        struct stat st;
+        QCOMPARE(lstat(Path(path).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), mode);
+        QCOMPARE(int(st.st_uid), expectedOwner >= 0 ? expectedOwner : int(geteuid()));
+        QCOMPARE(int(st.st_gid), expectedGroup >= 0 ? expectedGroup : int(getegid()));
+    }
+
     // The same child set-up with room to write saves normally, so the failures
     // above come from the fault and not from the harness.
     void childWithoutFaultSaves()

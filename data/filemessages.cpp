@@ -48,11 +48,12 @@ QString Quoted(QStringView name)
     return QStringLiteral("「") + VisibleText(name) + QStringLiteral("」");
 }
 
-// A character named in a message, with its code so that invisible ones show too.
+// A character named in a message, with its code so that invisible ones show too; a control
+// (C0, DEL or C1, as VisibleText escapes them) or a lone surrogate half by its code alone.
 QString CharacterName(char32_t c)
 {
     const QString code = QStringLiteral("U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
-    if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF))
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0xD800 && c <= 0xDFFF))
         return code;
     return QStringLiteral("「") + QString::fromUcs4(&c, 1) + QStringLiteral("」(") + code + u')';
 }
@@ -90,7 +91,8 @@ QString NotAFile(const QString& fileName, EntryKind kind)
     return QStringLiteral("%1はファイルではありません (%2)。").arg(Quoted(fileName), KindName(kind));
 }
 
-enum class Access { Read, Write };
+// What was being done, for the words of a refused permission.
+enum class Access { Read, Write, Search };
 
 // The system's reason for a failed call, in a few words; a refused permission is named
 // for what was being done. The code is only added where no words say more.
@@ -106,8 +108,15 @@ QString ReasonText(const SystemError& error, Access access)
     case ErrorReason::ReadOnlyDisk:
         return QStringLiteral("読み出し専用のディスクです");
     case ErrorReason::Permission:
-        return access == Access::Read ? QStringLiteral("読み出しの権限がありません")
-                                      : QStringLiteral("書き込みの権限がありません");
+        switch (access) {
+        case Access::Read:
+            return QStringLiteral("読み出しの権限がありません");
+        case Access::Write:
+            return QStringLiteral("書き込みの権限がありません");
+        case Access::Search:
+            break;
+        }
+        return QStringLiteral("フォルダーの中を見る権限がありません");
     case ErrorReason::NameTooLong:
         return QStringLiteral("名前が長すぎます");
     case ErrorReason::NotFound:
@@ -301,6 +310,12 @@ QString SaveFailureText(const FileStatus& saved, const QString& fileName)
         return failed + QStringLiteral("書き込みに失敗しました (%1)。").arg(reason) + kept;
     case FileFault::Sync:
         return failed + QStringLiteral("ディスクへの書き込みに失敗しました (%1)。").arg(reason) + kept;
+    case FileFault::Inspect:
+        return failed
+            + QStringLiteral("このフォルダーの中を調べられません (%1)。").arg(ReasonText(saved.error, Access::Search))
+            + NothingWritten();
+    case FileFault::TemporaryGone:
+        return failed + QStringLiteral("新しい内容を書いた一時ファイルが、置き換える前になくなりました。") + kept;
     case FileFault::Replace:
         return failed + QStringLiteral("新しいファイルに置き換えられませんでした (%1)。").arg(reason) + kept;
     case FileFault::None:

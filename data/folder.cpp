@@ -347,9 +347,11 @@ FileStatus Folder::Save(const FolderName& fileName, const QByteArray& bytes) con
     if (sys::FolderDeleted(folder))
         return {FileFault::FolderGone, {}, EntryKind::Missing};
 
+    // A folder that may not be searched tells nothing of the name: whether a file has it
+    // is unknown, and nothing is written.
     sys::EntryInfo old;
     if (const SystemError error = sys::Lookup(folder, name, old); error.failed())
-        return {FileFault::Create, error, EntryKind::Missing};
+        return {FileFault::Inspect, error, EntryKind::Missing};
     const EntryKind kind = old.kind;
     if (kind != EntryKind::Missing && kind != EntryKind::Regular)
         return {FileFault::NotRegular, {}, kind};
@@ -392,6 +394,10 @@ FileStatus Folder::Save(const FolderName& fileName, const QByteArray& bytes) con
     // The rename replaces the entry itself: were the name swapped for a link since the
     // check above, the link would be replaced, never the file it points to.
     if (FileStatus renamed = sys::Rename(folder, temporary, name, existed); !renamed.ok()) {
+        // A temporary file that is gone was taken by someone else (another program's sweep,
+        // say), unless the folder itself went.
+        if (ReasonOf(renamed.error) == ErrorReason::NotFound)
+            renamed.fault = sys::FolderDeleted(folder) ? FileFault::FolderGone : FileFault::TemporaryGone;
         renamed.kind = kind;
         return renamed;
     }

@@ -67,9 +67,11 @@ enum class FileFault {
     Missing,        ///< a read found no such name
     FolderGone,     ///< the folder has been deleted
     FolderAccess,   ///< the folder cannot be opened
+    Inspect,        ///< the name cannot be looked up in the folder (it may not be searched)
     Create,         ///< the new file cannot be created in the folder
     Write,          ///< writing or closing the new file failed
     Sync,           ///< flushing the new file to the disk failed; the old file is untouched
+    TemporaryGone,  ///< the complete new file vanished before it took the name
     Replace,        ///< the new file could not take the name
     FolderSync,     ///< the new file has the name, but flushing the folder failed
     Read,

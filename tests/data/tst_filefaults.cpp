@@ -495,6 +495,12 @@ private Q_SLOTS:
         // The file has the new bytes and its name: a save, whose arrival on the disk is in doubt.
         QTest::newRow("folder sync fails after the rename")
             << "folder" << true << Unconfirmed() << fresh << "fsync folder";
+        // Another program removes the complete temporary file before the rename: said as such.
+        QTest::newRow("the temporary file vanishes before the rename")
+            << "no-tmpfile,vanish-before-rename" << true
+            << QStringLiteral("「point.kq」を保存できませんでした。新しい内容を書いた一時ファイルが、置き換える前になくなりました。")
+                   + kept
+            << old << "vanish-before-rename";
         // The same preloaded library without a sync fault: the save works, by either road.
         QTest::newRow("no fault") << "" << true << QString() << fresh << QString();
         QTest::newRow("no fault, no unnamed files") << "no-tmpfile" << true << QString() << fresh << "no-tmpfile";
@@ -600,6 +606,13 @@ private Q_SLOTS:
             << "save" << 0333 << 0666 << "no-tmpfile" << QString() << fresh;
         QTest::newRow("write-only folder, save, flush fails")
             << "save" << 0333 << 0666 << "folder" << Unconfirmed() << fresh;
+        // A folder that may not be searched hides whether point.kq is there: the save says
+        // what failed, and that it wrote nothing.
+        const QString unsearchable = QStringLiteral("「point.kq」を保存できませんでした。このフォルダーの中を調べられません"
+                                                    " (フォルダーの中を見る権限がありません)。何も書き込んでいません。");
+        QTest::newRow("folder without search permission, save")
+            << "save" << 0666 << 0666 << QString() << unsearchable << old;
+        QTest::newRow("folder of mode 000, save") << "save" << 0000 << 0666 << QString() << unsearchable << old;
         // The folder lets the user replace any name in it, but the file itself says no, as it
         // would to a plain open for writing: the save must not go round it by a rename.
         const QString protectedFile = QStringLiteral("「point.kq」を保存できませんでした。このファイルは書き込みが禁止されています。"

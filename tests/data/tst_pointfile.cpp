@@ -406,6 +406,9 @@ private Q_SLOTS:
         QTest::newRow("yen sign U+00A5") << U("¥") << U("「¥」(U+00A5)");
         QTest::newRow("line feed") << U("a\nb") << U("U+000A");
         QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << U("U+D800");
+        // C1 controls are named by their code alone, as the C0 ones are, never shown raw.
+        QTest::newRow("next line U+0085") << U("a\u0085b") << U("文字 U+0085 があります");
+        QTest::newRow("control sequence introducer U+009B") << U("\u009B2J") << U("文字 U+009B があります");
     }
 
     void refusedPointNames()

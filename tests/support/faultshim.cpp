@@ -11,6 +11,9 @@
 //   link-before-rename  at the first fsync or fdatasync of a file, the entry
 //                       VANTILE_FAULT_PATH becomes a symbolic link to
 //                       VANTILE_FAULT_TARGET: another process swapping it mid-save
+//   vanish-before-rename  at the first fsync or fdatasync of a file that has a name,
+//                       that file is removed: another program taking the save's
+//                       temporary file
 //   fifo-before-open    at the first read-only openat of an entry named like
 //                       VANTILE_FAULT_PATH, that entry becomes a FIFO
 // Each fault that strikes appends a line naming it to the file VANTILE_FAULT_LOG,
@@ -23,6 +26,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -88,6 +92,20 @@ bool Refused(int fd, const char* call)
         unlink(SwapPath());
         if (target && symlink(target, SwapPath()) == 0)
             Note("link-before-rename ", SwapPath());
+    }
+    static bool vanished = false;
+    if (!folder && !vanished && Wanted("vanish-before-rename")) {
+        char self[32];
+        char path[4096];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        const ssize_t n = readlink(self, path, sizeof path - 1);
+        if (n > 0) {
+            path[n] = '\0';
+            if (!std::strstr(path, " (deleted)") && unlink(path) == 0) {
+                vanished = true;
+                Note("vanish-before-rename ", path);
+            }
+        }
     }
     if (!Wanted(folder ? "folder" : "file"))
         return false;

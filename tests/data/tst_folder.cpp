@@ -6,13 +6,17 @@
 #include "testsupport.h"
 #include "tests/support/folders.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,6 +89,21 @@ const QByteArray HalfWidthAi = "\xB1\xB2.kq";
 // A lead byte without its trail: neither UTF-8 nor code page 932.
 const QByteArray Unreadable = "\x81\x20.kq";
 
+// Runs a program to its end without its output; its exit status, -1 if it did not end well.
+int Quietly(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
 // What an entry under test is.
 enum class Kind { File, HardLink, LinkOutside, LinkInside, Folder, Fifo };
 
@@ -151,6 +170,9 @@ private Q_SLOTS:
         QTest::newRow("both: the system's own first") << QList<QByteArray>{Ten, tenUtf8} << U("点.kq") << tenUtf8;
         QTest::newRow("only the UTF-8 name") << QList<QByteArray>{tenUtf8} << U("点.kq") << tenUtf8;
         QTest::newRow("ASCII") << QList<QByteArray>{QByteArray("point.kq")} << U("point.kq") << QByteArray("point.kq");
+        // A folder that keeps cases apart has no file of this name yet: a new one.
+        QTest::newRow("another case, where the folder keeps cases apart")
+            << QList<QByteArray>{QByteArray("POINT.KQ")} << U("point.kq") << QByteArray("point.kq");
         // ﾃｩ.kq in code page 932 is C3 A9 ..., which the list shows as é.kq: not that file.
         QTest::newRow("code page 932 bytes that read as UTF-8")
             << QList<QByteArray>{QByteArray("\xC3\xA9.kq")} << U("ﾃｩ.kq") << U("ﾃｩ.kq").toUtf8();
@@ -166,6 +188,75 @@ private Q_SLOTS:
         const FolderName name = Folder::At(m_root->path()).NameFor(text);
         QCOMPARE(name.text, text);
         QCOMPARE(name.native, native);
+    }
+
+    // On a folder that ignores case (FAT, here through FUSE), the list shows "POINT.KQ" for
+    // "*.kq", as the folder takes "point.kq" for it, and a save of "point" replaces that file
+    // under its own name; the same names where the folder keeps cases apart are the rows of
+    // nameFor and of the list box's test.
+    void caseInsensitiveFolder()
+    {
+        const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.vfat"), {"/usr/sbin", "/sbin"});
+        const QString fusefat = QStandardPaths::findExecutable(QStringLiteral("fusefat"));
+        const QString fusermount = QStandardPaths::findExecutable(QStringLiteral("fusermount"));
+        if (mkfs.isEmpty() || fusefat.isEmpty() || fusermount.isEmpty() || !QFile::exists("/dev/fuse"))
+            QSKIP("a FAT folder needs mkfs.vfat (dosfstools), fusefat and FUSE");
+        const QString image = m_root->filePath(QStringLiteral("fat.img"));
+        const QString mount = m_root->filePath(QStringLiteral("fat"));
+        QVERIFY(QFile(image).open(QIODevice::WriteOnly) && QFile::resize(image, 4 << 20));
+        QCOMPARE(Quietly(mkfs, {image}), 0);
+        QVERIFY(QDir().mkdir(mount));
+        // In the foreground, so that the file system's process is this test's child; ended by
+        // unmounting it, and by its id, also when the test fails.
+        QProcess fuse;
+        struct Unmount {
+            QProcess& fuse;
+            QString fusermount;
+            QString mount;
+            ~Unmount()
+            {
+                Quietly(fusermount, {QStringLiteral("-u"), mount});
+                if (fuse.state() != QProcess::NotRunning && !fuse.waitForFinished(5000)) {
+                    fuse.terminate();
+                    if (!fuse.waitForFinished(5000))
+                        fuse.kill();
+                    fuse.waitForFinished(5000);
+                }
+            }
+        } unmount{fuse, fusermount, mount};
+        fuse.start(fusefat, {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("rw+"), image, mount});
+        QVERIFY(fuse.waitForStarted(10000));
+        const auto mounted = [&] {
+            struct statfs fs;
+            return ::statfs(Z(QFile::encodeName(mount)), &fs) == 0 && fs.f_type == 0x65735546; // FUSE
+        };
+        for (int i = 0; i < 100 && !mounted() && fuse.state() == QProcess::Running; ++i)
+            QTest::qWait(100);
+        if (!mounted())
+            QSKIP("this system does not let the test mount a FAT image through FUSE");
+
+        const QByteArray path = QFile::encodeName(mount);
+        QVERIFY(MakeFile(path, "POINT.KQ", "\"old\",1,2\r\n"));
+        QVERIFY(MakeFile(path, "other.txt", "other"));
+        const Folder folder = Folder::At(mount);
+        const FolderListing listing = folder.List(QStringLiteral("*.kq"));
+        QVERIFY(listing.status.ok());
+        QCOMPARE(listing.files, (QList<FolderName>{{U("POINT.KQ"), "POINT.KQ"}}));
+        QCOMPARE(folder.NameFor(U("point.kq")), (FolderName{U("POINT.KQ"), "POINT.KQ"}));
+
+        const FileResult written = WritePointFile(OneRow(U("new")), U("point"), folder);
+        QVERIFY2(written.ok(), qPrintable(written.error));
+        QList<QByteArray> pointFiles;
+        for (const QByteArray& name : RawNames(path)) {
+            if (name.toLower().endsWith(".kq"))
+                pointFiles << name;
+        }
+        QCOMPARE(pointFiles, QList<QByteArray>{"POINT.KQ"});
+        QCOMPARE(ReadBytes(path + "/POINT.KQ"), QByteArray("\"new\",3,4\r\n"));
+        PointTable table = test::FilledTable();
+        const FileResult read = ReadPointFile(table, listing.files[0], folder);
+        QVERIFY2(read.ok(), qPrintable(read.error));
+        QCOMPARE(table.Row(0)->name, U("new"));
     }
 
     // A file with a code page 932 name loads by its own bytes, and a save of its data name

@@ -17,6 +17,28 @@ FileResult Failed(const QString& error)
 
 } // namespace
 
+namespace {
+
+// The save of a checked name.
+FileResult Save(const QByteArray& bytes, const FolderName& file, const Folder& folder)
+{
+    // Checked before anything is written, so that a name saves every time or never.
+    if (file.native.size() > MaxSavedNameBytes)
+        return Failed(SaveRefusedText(NameTooLongText(file.native.size())));
+    const FileStatus saved = folder.Save(file, bytes);
+    if (saved.ok())
+        return {};
+    // The file holds the new bytes; only whether its new name outlasts a power cut is in doubt.
+    if (saved.fault == FileFault::FolderSync) {
+        FileResult result;
+        result.note = SaveUnconfirmedNote(saved);
+        return result;
+    }
+    return Failed(SaveFailureText(saved, file.text));
+}
+
+} // namespace
+
 FileResult WritePointFile(const PointTable& table, const QString& dataName, const Folder& folder)
 {
     const QString fileName = dataName + QStringLiteral(".kq");
@@ -27,21 +49,19 @@ FileResult WritePointFile(const PointTable& table, const QString& dataName, cons
     const SerializeResult serialized = SerializePointFile(table);
     if (!serialized.ok())
         return Failed(SaveRefusedText(serialized.error));
+    return Save(serialized.bytes, folder.NameFor(fileName), folder);
+}
 
-    const FolderName file = folder.NameFor(fileName);
-    // Checked before anything is written, so that a name saves every time or never.
-    if (file.native.size() > MaxSavedNameBytes)
-        return Failed(SaveRefusedText(NameTooLongText(file.native.size())));
-    const FileStatus saved = folder.Save(file, serialized.bytes);
-    if (saved.ok())
-        return {};
-    // The file holds the new bytes; only whether its new name outlasts a power cut is in doubt.
-    if (saved.fault == FileFault::FolderSync) {
-        FileResult result;
-        result.note = SaveUnconfirmedNote(saved);
-        return result;
-    }
-    return Failed(SaveFailureText(saved, file.text));
+FileResult WritePointFile(const PointTable& table, const FolderName& file, const Folder& folder)
+{
+    if (const QString refusal = DataNameError(file.text); !refusal.isEmpty())
+        return Failed(SaveRefusedText(refusal));
+    if (const QString refusal = FileNameError(file.text); !refusal.isEmpty())
+        return Failed(SaveRefusedText(refusal));
+    const SerializeResult serialized = SerializePointFile(table);
+    if (!serialized.ok())
+        return Failed(SaveRefusedText(serialized.error));
+    return Save(serialized.bytes, file, folder);
 }
 
 ParseResult LoadPointFile(const FolderName& file, const Folder& folder)

@@ -28,6 +28,10 @@ struct FileResult {
 /// that this user may not write, is refused before anything is written.
 FileResult WritePointFile(const PointTable& table, const QString& dataName, const Folder& folder);
 
+/// WritePointFile of that very file, as a list or a load named it: of two files that show
+/// the same name (one in UTF-8, one in code page 932), the one that was loaded.
+FileResult WritePointFile(const PointTable& table, const FolderName& file, const Folder& folder);
+
 /// Reads and parses the file without touching any table; only a regular file is read.
 ParseResult LoadPointFile(const FolderName& file, const Folder& folder);
 

@@ -212,8 +212,11 @@ void Form2::Ybar_KeyDown(int index, int keyCode, Qt::KeyboardModifiers)
 void Form2::Command1_Click()
 {
     const QString dataName = m_text1->text();
-    // The writer checks everything before touching the disk and says what it kept.
-    const FileResult written = WritePointFile(m_table, dataName, m_folder);
+    // The writer checks everything before touching the disk and says what it kept. After a
+    // load, the data name it gave names the file it read, whatever twin shows that name too.
+    const FileResult written = m_loaded && dataName == m_loadedDataName
+        ? WritePointFile(m_table, *m_loaded, m_folder)
+        : WritePointFile(m_table, dataName, m_folder);
     if (!written.ok()) {
         MsgBox(this, written.error, MsgBoxExclamationOk, SaveFailedTitle());
         return;
@@ -255,6 +258,8 @@ void Form2::File1_DblClick()
         return;
     }
     m_text1->SetText(fileName.left(fileName.size() - 3));
+    m_loaded = file;
+    m_loadedDataName = m_text1->text();
     ClearCells();
     LoadFill(ScrollValue());
     m_file1->hide();

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <optional>
 
 class QAction;
 class QCloseEvent;
@@ -100,6 +101,10 @@ private:
 
     PointTable& m_table;
     Folder m_folder;                                // where the saves, the loads and the list go
+    /// The file that the last load read, which a save writes again while the data name is
+    /// the one that load gave: of two files that show the same name, that one.
+    std::optional<FolderName> m_loaded;
+    QString m_loadedDataName;
     FocusTracker* m_tracker = nullptr;              // raises the cells' lost focus
     std::array<TextBox*, VisibleRows> m_pname{};    // the names of the rows shown
     std::array<TextBox*, VisibleRows> m_xbar{};     // their x

@@ -148,6 +148,10 @@ def check_menu(scratch, launcher, quitprobe):
         check(f.read() == b"not a folder", "the file in the folder's place changed")
     print("PASS menu: a file where the folder should be is named, and left as it was")
 
+    setup = Setup(scratch, "menu", launcher, quitprobe)
+    expect_refused(setup.launch([], setup.root, HOME=""), ["HOME is not set"], "no HOME")
+    print("PASS menu: without a home folder it says so")
+
 
 def check_menu_entry(scratch, prefix, quitprobe):
     """The desktop entry itself, as a menu starts it: its Exec line with no file."""

@@ -659,9 +659,11 @@ class Session:
         self.program = Running(self.prefix, "vantile.exe")
         self.opened_in(folder)
 
+        # An administrator (as Wine makes everyone) with only this user's copy updates it,
+        # without being asked for the kind.
         later = self.make_later_version()
         later_files = self.zip_files(later["zip"], later["version"])
-        self.install(later["setup"], THIS_USER)
+        self.install(later["setup"], ALL_USERS)
         files = self.check_installed(later_files, THIS_USER)
         self.check_entry(later["version"], files, THIS_USER)
 

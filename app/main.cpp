@@ -9,6 +9,9 @@
 
 #ifdef Q_OS_WIN
 #include "app/windows/stderr.h"
+#include "app/windows/taskbar.h"
+
+#include <QDir>
 #else
 #include "app/desktopsession.h"
 #endif
@@ -64,6 +67,12 @@ int main(int argc, char* argv[])
     vantile::InstallAccessibleFactory();
     // Before the first window: the input method's compositions stay in their boxes.
     vantile::CompositionGuard compositionGuard(app);
+
+#ifdef Q_OS_WIN
+    // A taskbar pin starts the program as the Start menu entry does.
+    vantile::InstallTaskbarIdentity(app, vantile::TaskbarIdentityFor(
+        QDir::toNativeSeparators(QCoreApplication::applicationFilePath())));
+#endif
 
     vantile::PointTable table;
     vantile::Form1 form1(table);

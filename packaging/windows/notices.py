@@ -512,6 +512,8 @@ Licences and notices of Vantile {args.version} for Windows
 
 vantile.exe, vantile-start.exe (Vantile)
   MIT ライセンス: LICENSE.txt
+  vantile.exe の code page 932 の表は ICU の windows-31j のデータから作ったもので、
+  その著作権表示とライセンス (MIT と同じ条件) は cp932-table-notice.txt にあります。
 
 Qt {qt_version}:
 {qt_dlls}
@@ -547,6 +549,8 @@ This folder holds the licences and notices of the files distributed with Vantile
 
 vantile.exe, vantile-start.exe (Vantile)
   the MIT licence: LICENSE.txt
+  The code page 932 table inside vantile.exe is generated from ICU's windows-31j
+  data; its copyright notice and licence (the MIT terms) are in cp932-table-notice.txt.
 
 Qt {qt_version}:
 {qt_dlls}
@@ -589,6 +593,7 @@ def main():
     parser.add_argument("--dist", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--licence", required=True)
+    parser.add_argument("--table-notice", required=True)
     parser.add_argument("--runtime", nargs="+", required=True)
     parser.add_argument("--version", required=True)
     args = parser.parse_args()
@@ -608,6 +613,7 @@ def main():
     shutil.rmtree(args.out, ignore_errors=True)
     shutil.copytree(cached, args.out, ignore=shutil.ignore_patterns("components.json"))
     shutil.copy(args.licence, os.path.join(args.out, "LICENSE.txt"))
+    shutil.copy(args.table_notice, os.path.join(args.out, "cp932-table-notice.txt"))
     runtime = runtime_notices(args.runtime, args.out)
     text = readme(args, recipe, data, runtime)
     # With a byte order mark and CR LF, so that every Notepad of Windows 10 reads it.

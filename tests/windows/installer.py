@@ -76,7 +76,8 @@ INSTALLER_ONLY = {"vantile-start.exe", "uninstall.exe"}
 # The licences: the program's at the top, and the notices of everything in licenses/.
 LICENCE_FILES = {"LICENSE.txt", "licenses/README.txt", "licenses/LICENSE.txt",
                  "licenses/LGPL-3.0-only.txt", "licenses/GPL-3.0-only.txt",
-                 "licenses/runtime/GCC-RUNTIME-LIBRARY-EXCEPTION-3.1.txt"}
+                 "licenses/runtime/GCC-RUNTIME-LIBRARY-EXCEPTION-3.1.txt",
+                 "licenses/cp932-table-notice.txt"}
 PROGID = "Vantile.kq"
 TYPE_NAME = "点の座標データ"
 # The installer's exit status for each refusal.

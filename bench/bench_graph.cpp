@@ -6,6 +6,7 @@
 #include "bench/floor/plainwindow.h"
 #include "graph/form1.h"
 #include "graph/graphview.h"
+#include "app/startup.h"
 #include "ui/controls.h"
 #include "ui/label.h"
 #include "ui/paper.h"

@@ -21,6 +21,7 @@
 
 #include "ui/accessible.h"
 #include "ui/compositionguard.h"
+#include "app/startup.h"
 #include "ui/controls.h"
 #endif
 

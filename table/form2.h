@@ -17,6 +17,7 @@ class QScrollBar;
 
 namespace vantile {
 
+class CompositionGuard;
 class FileListBox;
 class FocusTracker;
 class Label;
@@ -29,7 +30,9 @@ class Form2 : public QMainWindow {
     Q_OBJECT
 public:
     /// Creates the window and runs its load step. Closing it with the close box deletes it.
-    explicit Form2(PointTable& table, QWidget* parent = nullptr);
+    /// The guard keeps the input method's compositions in the cells; it may be null.
+    explicit Form2(PointTable& table, CompositionGuard* guard = nullptr,
+                   QWidget* parent = nullptr);
 
     /// The scroll value v: screen row r shows table row v + r.
     int ScrollValue() const;

@@ -1,7 +1,7 @@
 // The bare floor for the first paint of any window with text: a main window with a menu
 // bar and one Japanese label in the program's font, started the way the program starts.
 
-#include "ui/controls.h"
+#include "app/startup.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,6 +2,7 @@
 // started the way the program starts.
 
 #include "plainwindow.h"
+#include "app/startup.h"
 #include "ui/controls.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "plainwindow.h"
 
+#include "app/startup.h"
 #include "ui/controls.h"
 #include "ui/twips.h"
 

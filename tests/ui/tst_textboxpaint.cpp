@@ -2,6 +2,7 @@
 // draws the same text: both are drawn side by side and compared pixel for pixel.
 
 #include "data/pointtable.h"
+#include "app/startup.h"
 #include "ui/controls.h"
 #include "ui/textbox.h"
 

@@ -7,6 +7,9 @@
 #include "windowevents.h"
 
 #include <QButtonGroup>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
 #include <QPushButton>
@@ -21,7 +24,26 @@ QFont JapaneseFont(double pointSize, bool bold)
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(pointSize);
     font.setBold(bold);
+    if (bold && QGuiApplication::instance())
+        KeepDigitWidths(font);
     return font;
+}
+
+void KeepDigitWidths(QFont& font)
+{
+    // The design font is drawn as it is. A substitute without a bold face of its own is
+    // made bold by the system: Windows widens every character by a pixel for it, where
+    // FreeType keeps the widths, so a cell would show fewer digits there than on Linux.
+    const QString face = QFontInfo(font).family();
+    if (face == QString::fromUtf16(JapaneseFamily) || face == u"MS PGothic")
+        return;
+    static const QString digits = QStringLiteral("-0123456789.");
+    QFont regular = font;
+    regular.setBold(false);
+    const qreal wider = QFontMetricsF(font).horizontalAdvance(digits)
+                        - QFontMetricsF(regular).horizontalAdvance(digits);
+    if (wider > 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, -wider / digits.size());
 }
 
 void SetBackColor(QWidget* widget, const QColor& color)
@@ -114,10 +136,13 @@ void SetFixedClientSize(QWidget* window, double widthTwips, double heightTwips)
         window->layout()->invalidate();
         window->layout()->activate();
     }
+    // On Windows the fixed-size hint gives a fixed frame, without the sizing border (and
+    // its resize cursors) that would otherwise come with every top-level window.
     const Qt::WindowFlags wanted = (window->windowFlags() & Qt::WindowType_Mask) |
                                    Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                                   Qt::WindowCloseButtonHint;
+                                   Qt::WindowCloseButtonHint |
+                                   Qt::MSWindowsFixedSizeDialogHint;
     RefuseMaximise(window);
     if (window->windowFlags() != wanted) {
         // Changing the flags hides a shown window; show it again as it was.

@@ -20,8 +20,12 @@ class TextBox;
 /// The design's Japanese UI font family; substituted where it is missing (app/startup.h).
 inline constexpr char16_t JapaneseFamily[] = u"ＭＳ Ｐゴシック";
 
-/// The design font at a point size (9.75 is allowed), optionally bold.
+/// The design font at a point size (9.75 is allowed), optionally bold. Where a substitute
+/// stands in for it, bold digits are no wider than the substitute's regular ones.
 QFont JapaneseFont(double pointSize, bool bold);
+/// Narrows the letter spacing of a bold font whose digits the system draws wider than the
+/// same face's regular digits; the design font itself is left as it is.
+void KeepDigitWidths(QFont& font);
 
 /// Label backgrounds shared by the windows: white captions and light grey headings.
 inline const QColor CaptionWhite(255, 255, 255);

@@ -1,5 +1,6 @@
 // What start-up sets up before the first window: the fonts, the icon, and the words of its
-// message when no desktop session can be opened.
+// message when no desktop session can be opened. On Windows it runs twice, offscreen and on
+// the system's own platform, whose fonts are drawn by the system.
 
 #include "app/platformopening.h"
 #include "app/sessionmessage.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QPixmap>
 #include <QTest>
@@ -33,6 +35,8 @@ class TestStartup : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void fontsAndIcon();
+    void boldDigitsKeepTheirWidths_data();
+    void boldDigitsKeepTheirWidths();
     void everyWindowShowsTheIcon();
     void failureMessage_data();
     void failureMessage();
@@ -69,6 +73,40 @@ void TestStartup::fontsAndIcon()
     QCOMPARE(image.size(), QSize(32, 32));
     QVERIFY(image.pixelColor(0, 0).alpha() == 0); // transparent corner
     QCOMPARE(image.pixelColor(3, 3), QColor(Qt::white)); // paper
+}
+
+void TestStartup::boldDigitsKeepTheirWidths_data()
+{
+    QTest::addColumn<double>("points");
+    QTest::addColumn<QString>("text");
+    // The sizes the windows use bold: the cells and boxes, the unit captions, the table's
+    // brackets; the widest numbers a y cell shows whole on Linux, and each character alone.
+    for (const double points : {12.0, 9.75, 18.0}) {
+        const QString size = QString::number(points);
+        for (const QString& text : {QStringLiteral("-1234567"), QStringLiteral("-8888888"),
+                                   QStringLiteral("0000000"), QStringLiteral("-0.000001")})
+            QTest::addRow("%s pt, %s", qPrintable(size), qPrintable(text)) << points << text;
+        for (const QChar c : QStringLiteral("-.0123456789"))
+            QTest::addRow("%s pt, %s alone", qPrintable(size), qPrintable(QString(c)))
+                << points << QString(c);
+    }
+}
+
+void TestStartup::boldDigitsKeepTheirWidths()
+{
+    QFETCH(double, points);
+    QFETCH(QString, text);
+    // Where the design font is missing, its substitute's bold digits are as wide as its
+    // regular ones, as FreeType draws them on Linux; Windows would widen each by a pixel.
+    const QFont bold = JapaneseFont(points, true);
+    const QFont regular = JapaneseFont(points, false);
+    QVERIFY(QFontInfo(bold).bold() || QFontInfo(bold).weight() >= QFont::DemiBold);
+    QCOMPARE(QFontInfo(bold).family(), QFontInfo(regular).family());
+    const qreal boldWidth = QFontMetricsF(bold).horizontalAdvance(text);
+    const qreal regularWidth = QFontMetricsF(regular).horizontalAdvance(text);
+    QVERIFY2(boldWidth <= regularWidth + 0.01,
+             qPrintable(QStringLiteral("%1 px bold, %2 px regular in %3")
+                            .arg(boldWidth).arg(regularWidth).arg(QFontInfo(bold).family())));
 }
 
 void TestStartup::everyWindowShowsTheIcon()

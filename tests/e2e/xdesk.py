@@ -397,6 +397,20 @@ class Workspace:
         os.chmod(path, mode)
         return path
 
+    def reachable(self, path):
+        """A program or library that another user is to run, copied where that user can
+        read it: the build tree may lie in a folder that only its owner may enter, such as a
+        clone in /root. Kept where it is when the test runs as that user anyway."""
+        if os.geteuid() != 0:
+            return path
+        folder = os.path.join(self.root, "bin")
+        os.makedirs(folder, mode=0o755, exist_ok=True)
+        copy = os.path.join(folder, os.path.basename(path))
+        if not os.path.exists(copy):
+            shutil.copy2(path, copy)
+            os.chmod(copy, 0o755)
+        return copy
+
     def runtime_dir(self):
         path = os.path.join(self.root, "runtime")
         if not os.path.isdir(path):

@@ -323,8 +323,9 @@ class Session:
         self.im = InputMethod(self.args.framework, self.display, self.workspace)
         self.folder = self.workspace.folder("data")
         self.im.own(self.folder)
-        self.program = Program(self.display, self.args.binary, self.workspace, self.folder,
-                               env=self.im.program_env(), argv_prefix=self.im.prefix)
+        self.program = Program(self.display, self.workspace.reachable(self.args.binary),
+                               self.workspace, self.folder, env=self.im.program_env(),
+                               argv_prefix=self.im.prefix)
         self.main = MainWindow(self.display, self.program)
         self.table = self.main.open_table()
         mx, my, mw, _ = self.main.geometry()

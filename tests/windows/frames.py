@@ -182,8 +182,6 @@ class Frames:
             took = self.program_close_table(how)
             check(took < CLOSE_BOUND, f"the table window took {took:.2f} s to close on {how}")
             check(self.program.alive(), f"the program ended on {how} to the table window")
-            check(self.display.visible_windows(title=self.main.title, pid=self.program.pid),
-                  f"the main window is gone after {how} to the table window")
             report(f"close on {how}", "PASS", f"{took:.2f} s")
 
     def program_close_table(self, how):
@@ -197,8 +195,13 @@ class Frames:
             started = time.monotonic()
             code, _ = self.probe("close", "table")
             check(code == 0, "the helper found no table window to close")
-        poll(f"the table window to close on {how}",
-             lambda: wid not in self.display.visible_windows(pid=self.program.pid),
+        # A search that meets a window as it is destroyed may find nothing at all: the
+        # table window is gone once a search finds the main window without it.
+        def gone():
+            shown = self.display.visible_windows(pid=self.program.pid)
+            return self.main.wid in shown and wid not in shown
+
+        poll(f"the table window to close on {how}, the main window staying", gone,
              timeout=20, interval=0.01)
         return time.monotonic() - started
 

@@ -7,11 +7,13 @@
 #include <QString>
 
 #include <dlfcn.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace vantile {
@@ -108,6 +110,15 @@ SessionAttempt TryWayland(const std::string& name, std::shared_ptr<void>& connec
     if (attempt.display.front() != '/' && Env("XDG_RUNTIME_DIR").empty()) {
         attempt.whyNotJa = "XDG_RUNTIME_DIR がありません";
         attempt.whyNotEn = "XDG_RUNTIME_DIR is not set";
+        return attempt;
+    }
+    // A socket's path must fit its address; the library would only print an error.
+    const std::string path = attempt.display.front() == '/'
+        ? attempt.display
+        : Env("XDG_RUNTIME_DIR") + "/" + attempt.display;
+    if (path.size() >= sizeof(sockaddr_un{}.sun_path)) {
+        attempt.whyNotJa = "ソケットのパスが長すぎます（" + std::to_string(path.size()) + " バイト）";
+        attempt.whyNotEn = "its socket path is too long (" + std::to_string(path.size()) + " bytes)";
         return attempt;
     }
     void* wayland = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL);

@@ -27,7 +27,12 @@ CASES = [
      ['X11 display "" (QT_QPA_PLATFORM=xcb): DISPLAY is not set']),
     ("both, neither working", {"DISPLAY": ":987", "WAYLAND_DISPLAY": "nowhere"},
      ['X11 display ":987": cannot connect', 'Wayland display "nowhere": no compositor answers']),
+    # A socket's address holds 108 bytes; the runtime folder is LONG_RUNTIME, below.
+    ("a Wayland socket path too long", {"WAYLAND_DISPLAY": "nowhere",
+                                         "XDG_RUNTIME_DIR": "LONG_RUNTIME"},
+     ['Wayland display "nowhere": its socket path is too long (LENGTH bytes)']),
 ]
+LONG_RUNTIME = "/tmp/" + "r" * 120
 # Platforms that Qt is asked for and cannot use here: name, environment (KMS_CONFIG is
 # replaced by a configuration naming a DRM device that does not exist), arguments, and the
 # English line that must name the platform and the reason.
@@ -55,7 +60,8 @@ FONT_WARNING = "no font with Japanese is installed"
 def start(binary, runtime, extra, cwd, args=()):
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM")}
-    env.update(XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8", LANG="C.UTF-8", **extra)
+    env.update(XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8", LANG="C.UTF-8")
+    env.update(extra)
     try:
         return subprocess.run([binary, *args], env=env, cwd=cwd, capture_output=True,
                               text=True, timeout=30)
@@ -85,6 +91,10 @@ def check_message(err, what, tried, from_source_tree):
 
 def check_no_display(binary, runtime, cwd, from_source_tree):
     for name, extra, tried in CASES:
+        if "XDG_RUNTIME_DIR" in extra:
+            extra = dict(extra, XDG_RUNTIME_DIR=LONG_RUNTIME)
+            length = str(len(LONG_RUNTIME + "/" + extra["WAYLAND_DISPLAY"]))
+            tried = [t.replace("LENGTH", length) for t in tried]
         result = start(binary, runtime, extra, cwd)
         err = result.stderr
         what = f"{name} ({binary}):\n{err}"

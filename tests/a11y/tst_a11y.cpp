@@ -409,7 +409,9 @@ void TestA11y::paperDescription()
         return iface ? iface->text(QAccessible::Description) : QString();
     };
     const auto text = [](const char* axes, const char* grid, int spacing, int points) {
-        return QStringLiteral("軸：%1、目盛り：%2、目盛りの間隔：%3 トゥイップ、打った点：%4 個")
+        // The key that copies the paper is in no menu: the description names it.
+        return QStringLiteral("軸：%1、目盛り：%2、目盛りの間隔：%3 トゥイップ、打った点：%4 個。"
+                              "Ctrl+C で画像としてコピーできます。")
             .arg(QString::fromUtf8(axes), QString::fromUtf8(grid))
             .arg(spacing)
             .arg(points);

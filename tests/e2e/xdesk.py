@@ -544,8 +544,10 @@ class Display:
         check(number.strip().isdigit(), "Xvfb did not start")
         self.number = int(number)
         self.name = f":{self.number}"
-        # The server has made them before it writes its number.
-        self.server_files = Files(self.files())
+        # The server has made its socket before it writes its number. With -displayfd it
+        # takes no lock file; a lock of that number that is there is another's, and stale.
+        socket, lock = self.files()
+        self.server_files = Files([socket] + ([lock] if self._holds(lock) else []))
         self.env = dict(os.environ, DISPLAY=self.name)
         for variable in ("WAYLAND_DISPLAY", "XAUTHORITY", "QT_SCALE_FACTOR"):
             self.env.pop(variable, None)
@@ -558,6 +560,13 @@ class Display:
     def files(self):
         """The socket and the lock file that the server made for its display."""
         return [f"/tmp/.X11-unix/X{self.number}", f"/tmp/.X{self.number}-lock"]
+
+    def _holds(self, lock):
+        try:
+            with open(lock, "rb") as f:
+                return int(f.read().strip() or b"0") == self.proc.pid
+        except (OSError, ValueError):
+            return False
 
     def left_files(self):
         """Those of its files that this server left behind."""

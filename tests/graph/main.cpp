@@ -8,6 +8,7 @@
 
 std::unique_ptr<QObject> MakeGraphViewTest();
 std::unique_ptr<QObject> MakeForm1Test();
+std::unique_ptr<QObject> MakePaperCopyTest();
 
 int main(int argc, char** argv)
 {
@@ -17,7 +18,7 @@ int main(int argc, char** argv)
     vantile::InstallAppIcon();
     vantile::InstallAccessibleFactory();
     int failures = 0;
-    for (auto make : {MakeGraphViewTest, MakeForm1Test}) {
+    for (auto make : {MakeGraphViewTest, MakeForm1Test, MakePaperCopyTest}) {
         const std::unique_ptr<QObject> test = make();
         failures += QTest::qExec(test.get(), argc, argv);
     }

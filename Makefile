@@ -83,10 +83,10 @@ windows-package: windows
 test-windows: windows-package
 	scripts/windows/test build-windows
 
-# Writes data/cp932table.{h,cpp} anew from ICU's code page 932 (windows-31j).
+# Writes data/generated/cp932table.{h,cpp} anew from ICU's code page 932 (windows-31j).
 cp932-table: build
 	$(CMAKE) --build $(BUILD) --target cp932_table
-	$(BUILD)/tools/cp932-table/cp932_table data/cp932table.cpp
+	$(BUILD)/tools/cp932-table/cp932_table data/generated/cp932table.cpp
 
 clean:
 	rm -rf $(BUILD) build-bench build-fuzz build-windows

@@ -1,6 +1,5 @@
 #include "form1.h"
 
-#include "data/numbertext.h"
 #include "data/pointtable.h"
 #include "graph/papercopy.h"
 #include "table/form2.h"

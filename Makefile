@@ -4,7 +4,7 @@ JOBS    ?= $(shell nproc)
 CMAKE   ?= cmake
 
 .PHONY: run test bench bench-long-name check-numbers fuzz package deps build clean windows windows-package \
-        test-windows cp932-table
+        windows-source test-windows cp932-table
 
 # Everything the tests need; `make run` takes only its own set.
 deps:
@@ -86,13 +86,18 @@ windows:
 windows-package: windows
 	$(CMAKE) --build build-windows --target windows_package
 
-test-windows: windows-package
+# The source of the Qt inside them, to hand over with them:
+# build-windows/vantile-<version>-win64-source.tar.xz.
+windows-source: windows
+	$(CMAKE) --build build-windows --target windows_source
+
+test-windows: windows-package windows-source
 	scripts/windows/test build-windows
 
-# Writes data/cp932table.{h,cpp} anew from ICU's code page 932 (windows-31j).
+# Writes data/generated/cp932table.{h,cpp} anew from ICU's code page 932 (windows-31j).
 cp932-table: build
 	$(CMAKE) --build $(BUILD) --target cp932_table
-	$(BUILD)/tools/cp932-table/cp932_table data/cp932table.cpp
+	$(BUILD)/tools/cp932-table/cp932_table data/generated/cp932table.cpp
 
 clean:
 	rm -rf $(BUILD) build-bench build-bench-windows build-fuzz build-windows

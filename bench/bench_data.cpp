@@ -1,8 +1,8 @@
 // Point data against the standard library and the C library: number text against
 // std::to_chars, parsing against std::from_chars, and a whole load against a plain reader.
 
+#include "data/numberformat.h"
 #include "data/numberscan.h"
-#include "data/numbertext.h"
 #include "data/pointfile.h"
 
 #include <benchmark/benchmark.h>

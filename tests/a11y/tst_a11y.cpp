@@ -444,7 +444,9 @@ void TestA11y::fileListFocusAndEntries()
     QWidget window;
     auto* other = new QLineEdit(&window);
     other->setAccessibleName(QStringLiteral("ほか"));
-    auto* list = new FileListBox(QStringLiteral("*.kq"), &window, Folder::At(dir.path()));
+    const Folder folder = Folder::At(dir.path());
+    auto* list = new FileListBox(&window);
+    list->SetListing(folder.List(QStringLiteral("*.kq")));
     list->setAccessibleName(QStringLiteral("一覧"));
     list->setGeometry(0, 40, 120, 80);
     window.show();
@@ -487,7 +489,7 @@ void TestA11y::fileListFocusAndEntries()
 
     // A refresh that drops the entry leaves no stale name behind it.
     QVERIFY(QFile::remove(dir.filePath(QStringLiteral("b.kq"))));
-    list->Refresh();
+    list->SetListing(folder.List(QStringLiteral("*.kq")));
     QCOMPARE(iface->childCount(), 1);
     QVERIFY(!entry->isValid());
     QCOMPARE(iface->indexOfChild(entry), -1);

@@ -2,6 +2,7 @@
 #include "graph/form1.h"
 #include "ui/accessible.h"
 #include "ui/compositionguard.h"
+#include "ui/imeendfilter.h"
 #include "ui/controls.h"
 
 #include <QApplication>
@@ -64,6 +65,8 @@ int main(int argc, char* argv[])
     vantile::InstallAccessibleFactory();
     // Before the first window: the input method's compositions stay in their boxes.
     vantile::CompositionGuard compositionGuard(app);
+    // Under Wine only: a commit that comes after its composition ended is kept.
+    vantile::ImeEndFilter imeEndFilter(compositionGuard);
 
     vantile::PointTable table;
     vantile::Form1 form1(table);

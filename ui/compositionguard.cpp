@@ -111,6 +111,11 @@ void CompositionGuard::CommitOpen()
         CommitInto(emptied);
 }
 
+TextBox* CompositionGuard::Composing() const
+{
+    return m_composing;
+}
+
 bool CompositionGuard::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {

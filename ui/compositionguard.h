@@ -52,6 +52,8 @@ public:
     void CommitInto(TextBox* box);
     /// CommitInto() for whichever box shows a composition or had its composition cancelled.
     void CommitOpen();
+    /// The box that shows an open composition, or nullptr.
+    TextBox* Composing() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

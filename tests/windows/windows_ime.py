@@ -162,15 +162,16 @@ class Session:
     def settle(self, window, box):
         """Waits until what a box shows has stopped changing: the input method answers
         each key on its own time, and the next key or click must not overtake it."""
-        state = {"last": None, "same": 0}
+        # The caret blinks, so the box alternates between two pictures once it is steady:
+        # it is when the picture now was seen twice among the last few.
+        seen = []
 
         def steady():
             shot = window.client_shot(self.display.screenshot(), *box)
-            state["same"] = state["same"] + 1 if shot == state["last"] else 0
-            state["last"] = shot
-            return state["same"] >= 3
+            seen.append(shot)
+            return seen[-6:-1].count(shot) >= 2
 
-        poll("the box to show what was typed", steady, timeout=10, interval=0.1)
+        poll("the box to show what was typed", steady, timeout=20, interval=0.1)
 
     def type_into(self, window, box, keys):
         """Types romaji or digits; the input method composes them."""

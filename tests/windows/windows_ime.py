@@ -581,6 +581,9 @@ def main():
     if args.trace:
         args.trace = os.path.abspath(args.trace)
     xdesk.watchdog(560)
+    # The bus and the input method run as another user, who must reach this test's folders:
+    # not below a private TMPDIR, such as the one make test-windows gives the Wine prefix.
+    tempfile.tempdir = "/tmp"
     try:
         xdesk.use_tools({})
         tools = ["wine", "wineboot", "wineserver", "xclip", "localedef", "dbus-daemon", "setpriv"]

@@ -66,7 +66,7 @@ int main(int argc, char* argv[])
     // Before the first window: the input method's compositions stay in their boxes.
     vantile::CompositionGuard compositionGuard(app);
     // Under Wine only: a commit that comes after its composition ended is kept.
-    vantile::ImeEndFilter imeEndFilter(compositionGuard);
+    vantile::ImeEndFilter imeEndFilter;
 
     vantile::PointTable table;
     vantile::Form1 form1(table);

@@ -1,16 +1,12 @@
 #include "imeendfilter.h"
 
-#include "compositionguard.h"
-#include "textbox.h"
-
 #include <QCoreApplication>
 #include <QEvent>
-#include <QInputMethodEvent>
-#include <QPointer>
 #include <QWidget>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#include <imm.h>
 
 #include <unordered_map>
 #endif
@@ -18,8 +14,6 @@
 namespace vantile {
 
 namespace {
-
-QPointer<CompositionGuard> g_guard;
 
 #ifdef Q_OS_WIN
 // Qt's own window procedure of each window taken over.
@@ -36,12 +30,13 @@ LRESULT CALLBACK EndOfComposition(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         return DefWindowProcW(hwnd, message, wParam, lParam);
     const WNDPROC own = found->second;
     if (message == WM_IME_ENDCOMPOSITION) {
-        // What Qt does at the end besides the cancel: a composition still shown goes away.
-        if (TextBox* box = g_guard ? g_guard->Composing() : nullptr) {
-            QInputMethodEvent hide;
-            QCoreApplication::sendEvent(box, &hide);
-        }
-        return 0;
+        // Qt cancels through the window's input context: without one, the cancel goes
+        // nowhere. Qt itself takes the context away for controls without text input.
+        const HIMC context = ImmAssociateContext(hwnd, nullptr);
+        const LRESULT result = CallWindowProcW(own, hwnd, message, wParam, lParam);
+        if (context)
+            ImmAssociateContext(hwnd, context);
+        return result;
     }
     if (message == WM_NCDESTROY)
         OwnProcedures().erase(found);
@@ -51,17 +46,11 @@ LRESULT CALLBACK EndOfComposition(HWND hwnd, UINT message, WPARAM wParam, LPARAM
 
 } // namespace
 
-ImeEndFilter::ImeEndFilter(CompositionGuard& guard)
+ImeEndFilter::ImeEndFilter()
 {
     if (!UnderWine())
         return;
-    g_guard = &guard;
     QCoreApplication::instance()->installEventFilter(this);
-}
-
-ImeEndFilter::~ImeEndFilter()
-{
-    g_guard.clear();
 }
 
 bool ImeEndFilter::UnderWine()

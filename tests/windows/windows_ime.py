@@ -13,11 +13,12 @@ mozc refuses root, so as root the bus and the input method run as the unprivileg
 the test ends.
 
   windows_ime.py --exe build-windows/dist/vantile/vantile.exe [--framework fcitx5|ibus]
-                 [--shots FOLDER] [--trace FILE]
+                 [--shots FOLDER] [--trace FILE [--trace-channels CHANNELS]]
 
---framework ibus runs the same road through ibus-daemon's XIM helper; it loses commits
-(see IBUS_LOSES_COMMITS) and is not part of the tests. --trace keeps Wine's log of its
-input method calls and of its XIM callbacks in FILE.
+--framework ibus runs the same road through ibus-daemon's XIM helper, but for one step
+that cannot hold there (see IBUS_EMPTIES_AT_FOCUS_OUT), which is reported as skipped and
+replaced. --trace keeps Wine's log of its input method calls and of its XIM callbacks in
+FILE, with the harness's own steps between them.
 """
 
 import argparse
@@ -42,20 +43,17 @@ from ime import InputMethod  # noqa: E402
 from scenario import WINE_OVERRIDES, Wine, WineMain, WineProgram, WineTable, answer, find  # noqa: E402
 
 BLACK = (0, 0, 0)
-SKIP = 77  # CTest's SKIP_RETURN_CODE for this test
-
-# Why a commit by Enter can be lost under Wine: the input method ends the preedit before it
-# sends the commit. Wine turns the end into WM_IME_ENDCOMPOSITION, Qt's Windows input context
-# answers that with ImmNotifyIME(CPS_CANCEL), Wine turns the cancel into XmbResetIC and
-# throws away what the reset returns, and the commit never comes.
-ENDS_BEFORE_COMMIT = (
-    "the input method ends its preedit before it commits; Qt answers the end with "
-    "ImmNotifyIME(CPS_CANCEL), which Wine passes on as XmbResetIC, and the commit is lost")
-IBUS_LOSES_COMMITS = (
-    "ibus's XIM helper ends the preedit before every commit (the program keeps those commits "
-    "under Wine), and when a click moves the focus while it composes it commits the "
-    "composition once more, into the clicked box, which the program does not tell from a "
-    "new commit there")
+# The end before the commit: the input method may end the preedit before it sends the
+# commit (ibus mostly does, fcitx5 now and then). Wine turns the end into
+# WM_IME_ENDCOMPOSITION, Qt's Windows input context answers that with
+# ImmNotifyIME(CPS_CANCEL), Wine turns the cancel into XmbResetIC and throws away what the
+# reset returns, and the commit would never come; the program keeps that cancel from the
+# input method. Every commit by Enter below checks it.
+# The one step the road through ibus cannot pass.
+IBUS_EMPTIES_AT_FOCUS_OUT = (
+    "ibus's XIM helper empties an open composition, without a commit, as soon as the X focus "
+    "leaves the window (a window manager moves it when another window is clicked), before "
+    "Wine tells the program that its window was left; the composition is lost")
 
 # The file the road below saves, byte for byte (code page 932, CR LF).
 EXPECTED_FILE = (
@@ -306,9 +304,7 @@ class Session:
         self.wine.japanese(self.workspace.folder("locale"))
         self.wine.env["XMODIFIERS"] = "@im=" + ("fcitx" if args.framework == "fcitx5" else "ibus")
         if args.trace:
-            self.wine.env["WINEDEBUG"] = "+imm,+xim,+timestamp,+debugstr"
-            # Qt's Windows input context says which of its calls cancels a composition.
-            self.wine.env["QT_LOGGING_RULES"] = "qt.qpa.input.methods.debug=true"
+            self.wine.env["WINEDEBUG"] = args.trace_channels
         log = open(args.trace, "ab") if args.trace else self.workspace.log()
         with log:
             self.program = WineProgram(self.wine, args.exe, self.folder, log)
@@ -381,8 +377,8 @@ class Session:
 
     def escape_back_to_kana(self):
         # Row 3: にほん converted to 日本, Escape back to にほん, committed with Enter. Here
-        # fcitx5 ends the composition before it commits, now and then (see
-        # ENDS_BEFORE_COMMIT): the commit comes after the end and must still arrive.
+        # fcitx5 ends the composition before it commits, now and then (see the end before
+        # the commit, above): the commit comes after the end and must still arrive.
         name = self.cell(0, 3)
         # (nn: a single n left at the end stays a letter, ｎ, once the conversion is undone.)
         self.type_into(self.table, name, "nihonn")
@@ -457,6 +453,21 @@ class Session:
         self.expect_dot(2, 3, "row 5, whose y was composed")
         self.keep_name(4, 5)
         self.expect_text(self.table, y, "３", "the y cell composed when 点を打つ was pressed")
+
+    def plot_committed(self):
+        # Row 5 as above, with the ３ committed before 点を打つ is pressed (the road through
+        # ibus, see IBUS_EMPTIES_AT_FOCUS_OUT).
+        name, y = self.cell(0, 4), self.cell(2, 4)
+        self.click(self.table, name)
+        self.enter_cell(0, 4, "hosi")
+        self.enter_cell(1, 4, "2")
+        self.type_into(self.table, y, "3")
+        self.key(self.table, y, "Return")
+        check(not self.composing(self.table, y), "３ still composes after Enter")
+        self.click(self.main, MainWindow.COMMAND5)
+        self.expect_dot(2, 3, "row 5")
+        self.keep_name(4, 5)
+        self.expect_text(self.table, y, "３", "the y cell committed before 点を打つ")
 
     def close_while_composing(self):
         # Row 6: くも composed when the table window is closed; the table keeps it.
@@ -571,12 +582,9 @@ def main():
     parser.add_argument("--framework", choices=("fcitx5", "ibus"), default="fcitx5")
     parser.add_argument("--shots", help="folder for a screenshot when a step fails")
     parser.add_argument("--trace", help="file for Wine's input method trace")
-    parser.add_argument("--skip-ibus", action="store_true",
-                        help="report the ibus road as skipped, with the reason, and run nothing")
+    parser.add_argument("--trace-channels", default="+imm,+xim,+timestamp",
+                        help="Wine's debug channels for --trace (+message adds the messages)")
     args = parser.parse_args()
-    if args.skip_ibus:
-        print(f"SKIP the road through ibus: {IBUS_LOSES_COMMITS}", flush=True)
-        return SKIP
     args.exe = os.path.abspath(args.exe)
     if args.trace:
         args.trace = os.path.abspath(args.trace)
@@ -595,7 +603,13 @@ def main():
     except Failure as error:
         report("setup", "FAIL", str(error))
         return 1
-    return xdesk.run_steps(session, STEPS, on_failure=session.keep_screenshot)
+    steps = STEPS
+    if args.framework == "ibus":
+        plot = "a composition open when 点を打つ is pressed"
+        report(plot, "SKIP", IBUS_EMPTIES_AT_FOCUS_OUT)
+        steps = [("a value committed, then 点を打つ", Session.plot_committed) if name == plot
+                 else (name, step) for name, step in STEPS]
+    return xdesk.run_steps(session, steps, on_failure=session.keep_screenshot)
 
 
 if __name__ == "__main__":

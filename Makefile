@@ -4,7 +4,7 @@ JOBS    ?= $(shell nproc)
 CMAKE   ?= cmake
 
 .PHONY: run test bench bench-long-name check-numbers fuzz package deps build clean windows windows-package \
-        test-windows cp932-table
+        windows-source test-windows cp932-table
 
 # Everything the tests need; `make run` takes only its own set.
 deps:
@@ -80,7 +80,12 @@ windows:
 windows-package: windows
 	$(CMAKE) --build build-windows --target windows_package
 
-test-windows: windows-package
+# The source of the Qt inside them, to hand over with them:
+# build-windows/vantile-<version>-win64-source.tar.xz.
+windows-source: windows
+	$(CMAKE) --build build-windows --target windows_source
+
+test-windows: windows-package windows-source
 	scripts/windows/test build-windows
 
 # Writes data/generated/cp932table.{h,cpp} anew from ICU's code page 932 (windows-31j).

@@ -68,20 +68,10 @@ CompositionGuard::InputContext CompositionGuard::LoadedInputContext()
                                                                          : InputContext::Other;
 }
 
-CompositionGuard* CompositionGuard::Installed()
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    return app ? app->findChild<CompositionGuard*>(QString(), Qt::FindDirectChildrenOnly)
-               : nullptr;
-}
-
 CompositionGuard::CompositionGuard(QCoreApplication& app, InputContext context)
     : m_ibus(context == InputContext::Ibus),
       m_copies(context == InputContext::Ibus || context == InputContext::Wine)
 {
-    // Two guards would each commit the same composition.
-    Q_ASSERT_X(!Installed(), "CompositionGuard", "installed twice");
-    setParent(&app);
     app.installEventFilter(this);
 }
 

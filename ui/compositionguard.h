@@ -24,7 +24,8 @@ class TextBox;
 ///
 /// It sees the boxes' events before they do, as an application event filter, so the boxes
 /// need not call it. Without a guard a box is a plain line edit. Install one per
-/// application, at start-up, before the first window.
+/// application, at start-up, before the first window, and give it to the windows' focus
+/// trackers.
 class CompositionGuard : public QObject {
     Q_OBJECT
 public:
@@ -45,10 +46,9 @@ public:
     /// The input context Qt loads for this process: Qt picks the plugin that QT_IM_MODULE
     /// names, and nothing else loads the ibus one; under Wine it is always Qt's Windows one.
     static InputContext LoadedInputContext();
-    /// The guard installed for the running application, or nullptr.
-    static CompositionGuard* Installed();
 
-    /// Installs the guard for app's text boxes; it is removed when destroyed.
+    /// Installs the guard for app's text boxes; it is removed when destroyed, which its
+    /// owner does before the application ends.
     explicit CompositionGuard(QCoreApplication& app,
                               InputContext context = LoadedInputContext());
 

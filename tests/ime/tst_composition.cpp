@@ -12,6 +12,7 @@
 #include "tests/support/widgettest.h"
 #include "ui/compositionguard.h"
 #include "ui/accessible.h"
+#include "app/startup.h"
 #include "ui/controls.h"
 #include "ui/label.h"
 #include "ui/paper.h"
@@ -60,7 +61,7 @@ struct Desk {
 
     CompositionGuard guard;
     PointTable table;
-    std::unique_ptr<Form1> main = std::make_unique<Form1>(table);
+    std::unique_ptr<Form1> main = std::make_unique<Form1>(table, &guard);
 
     Form2* Table() const { return main->PointTableWindow(); }
     Form3* Units() const { return qobject_cast<Form3*>(main->UnitNamesDialog()); }

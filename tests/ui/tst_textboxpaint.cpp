@@ -4,6 +4,7 @@
 // pixel for pixel.
 
 #include "data/pointtable.h"
+#include "app/startup.h"
 #include "ui/controls.h"
 #include "ui/textbox.h"
 

@@ -1,5 +1,6 @@
 #include "tests/support/widgettest.h"
 #include "ui/accessible.h"
+#include "app/startup.h"
 #include "ui/controls.h"
 #include "ui/label.h"
 #include "ui/textbox.h"
@@ -103,6 +104,7 @@ private:
 void TestUnits::initTestCase()
 {
     InstallFonts();
+    InstallAppIcon();
     InstallAccessibleFactory();
 }
 

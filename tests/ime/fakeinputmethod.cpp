@@ -110,13 +110,12 @@ void FakeInputMethod::Confirm()
 {
     const QString text = m_engine;
     if (m_framework == Framework::Wine) {
-        // Wine's order; the input method's own emptied preedit comes after it.
+        // Wine's order.
         if (m_composing) {
             SendRaw(m_context, QString(), QString());
             SendRaw(m_context, QString(), text);
         }
         EndComposition();
-        m_bus.append({QString()});
         return;
     }
     if (WindowsContext()) {

@@ -37,8 +37,8 @@
 // Wine (the same context under Wine 8, with ibus's X input method and mozc, as Wine's
 // +imm, +xim and +message traces show it): Wine turns the preedit into the same messages,
 // and
-//  - a result while composing comes as an emptied composition, then the commit; the input
-//    method empties its preedit once more after it, in a composition of its own;
+//  - a result while composing comes as an emptied composition, then the commit (the input
+//    method's own emptied preedit after it meets a closed context and reaches nothing);
 //  - the input method may end the composition before it commits (ibus does for most
 //    commits, fcitx5 now and then); the commit is then a composition of its own, at the
 //    object with the focus (the program keeps the end's cancel from the input method, so

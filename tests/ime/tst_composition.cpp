@@ -485,7 +485,7 @@ void TestComposition::sequences_data()
                                         << QString::fromUtf8(expected);
     };
     wine("a result after an emptied composition is one commit",
-         "pre A き; pre A きた; empty A; commit A きた; end A; empty A; end A",
+         "pre A き; pre A きた; empty A; commit A きた; end A",
          "A=きた; B=");
     wine("the end before the commit: the commit is kept",
          "pre A きた; empty A; end A; empty A; commit A きた; end A",

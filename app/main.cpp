@@ -4,6 +4,7 @@
 #include "graph/form1.h"
 #include "ui/accessible.h"
 #include "ui/compositionguard.h"
+#include "ui/imeendfilter.h"
 
 #include <QApplication>
 
@@ -63,6 +64,8 @@ int main(int argc, char* argv[])
     vantile::InstallAccessibleFactory();
     // Before the first window: the input method's compositions stay in their boxes.
     vantile::CompositionGuard compositionGuard(app);
+    // Under Wine only: a commit that comes after its composition ended is kept.
+    vantile::ImeEndFilter imeEndFilter;
 
 #ifdef Q_OS_WIN
     // A taskbar pin starts the program as the Start menu entry does.

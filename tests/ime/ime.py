@@ -70,10 +70,14 @@ def end_pids(pids, grace=xdesk.GRACE):
 
 
 class InputMethod:
-    """A session bus and an input method framework of their own, for one user's home."""
+    """A session bus and an input method framework of their own, for one user's home.
 
-    def __init__(self, framework, display, workspace):
+    With xim, fcitx5 serves X input method clients too (Wine's programs), composing in
+    their own windows (on-the-spot); ibus-daemon always does, through its XIM helper."""
+
+    def __init__(self, framework, display, workspace, xim=False):
         self.framework = framework
+        self.xim = xim
         self.display = display
         self.prefix = user_prefix()
         self.home = workspace.folder("home", mode=0o700)
@@ -119,6 +123,10 @@ class InputMethod:
                 "[Groups/0/Items/1]\nName=mozc\nLayout=\n\n[GroupOrder]\n0=Default\n"),
             "fcitx5/config": "[Behavior]\nShareInputState=All\n",
         }
+        if self.xim:
+            # Without it fcitx5 offers XIM clients only styles in which the program never
+            # sees the composition, just the finished text.
+            files["fcitx5/conf/xim.conf"] = "UseOnTheSpot=True\n"
         for name, text in files.items():
             path = os.path.join(self.config, name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -161,7 +169,7 @@ class InputMethod:
     def start_fcitx5(self):
         self.fcitx = xdesk.spawn(
             [*self.prefix, "fcitx5", "--disable=all",
-             "--enable=dbus,dbusfrontend,keyboard,mozc,xcb"],
+             "--enable=dbus,dbusfrontend,keyboard,mozc,xcb" + (",xim" if self.xim else "")],
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         poll("fcitx5 to answer on the bus",
              lambda: self.run("fcitx5-remote").returncode == 0, timeout=20, interval=0.3)

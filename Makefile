@@ -29,25 +29,31 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The in-process pairs, then bench/feel: every handler of the Release program under a private
-# X server against the plain-Qt floor. Exits non-zero
+# X server against the plain-Qt floor, and the Windows program under Wine against the same
+# floor cross-built with the same Qt, in a build folder of their own. Exits non-zero
 # when a median misses its target. FEEL_ROUNDS sets the rounds of bench/feel (at least 11).
 FEEL_ROUNDS ?= 11
 bench:
 	@scripts/install-deps bench
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVANTILE_BENCH=ON
 	$(CMAKE) --build build-bench -j $(JOBS) --target vantile_bench vantile feel feel_floor
+	JOBS=$(JOBS) scripts/windows/build build-bench-windows vantile_dist feel_floor_dist
 	build-bench/bench/vantile_bench
 	build-bench/bench/feel/feel --rounds $(FEEL_ROUNDS) --program build-bench/vantile \
-	  --floor build-bench/bench/feel/feel_floor
-	python3 bench/long_name.py --binary build-bench/vantile
+	  --floor build-bench/bench/feel/feel_floor \
+	  --wine-program build-bench-windows/dist/vantile/vantile.exe \
+	  --wine-floor build-bench-windows/dist/feel-floor/feel_floor.exe
 
-# bench/feel once more with the longest name a cell holds in a cell and on a shown label.
+# bench/feel once more with the longest name a cell holds in a cell and on a shown label,
+# then bench/long_name.py: the menus and the idle program with the caret in that cell,
+# against the same floor holding the same name.
 bench-long-name:
 	@scripts/install-deps bench
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVANTILE_BENCH=ON
 	$(CMAKE) --build build-bench -j $(JOBS) --target vantile feel feel_floor
 	build-bench/bench/feel/feel --long-name --rounds $(FEEL_ROUNDS) --program build-bench/vantile \
 	  --floor build-bench/bench/feel/feel_floor
+	python3 bench/long_name.py --binary build-bench/vantile --floor build-bench/bench/feel/feel_floor
 
 # Not part of the tests: it takes minutes of every core.
 check-numbers:
@@ -94,4 +100,4 @@ cp932-table: build
 	$(BUILD)/tools/cp932-table/cp932_table data/generated/cp932table.cpp
 
 clean:
-	rm -rf $(BUILD) build-bench build-fuzz build-windows
+	rm -rf $(BUILD) build-bench build-bench-windows build-fuzz build-windows

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""The longest name a cell holds, in the real program under an X server of its own.
+"""The longest name a cell holds, in the real program under an X server of its own, against
+the plain-Qt floor of bench/feel holding the same name.
 
-Two programs run side by side, each with one point loaded, plotted and its label shown:
-one point has the longest name, the other a one-letter name, the baseline. Turn by turn,
-each program's menus are opened with the caret blinking in the name cell, and its share
-of a core is sampled while idle. Prints the medians and the ratios; a benchmark, not a
-test: nothing is asserted.
+Both run side by side, each with the one point of the longest name loaded, plotted and its
+label shown, and the caret in its name cell. Turn by turn, each one's menus are opened, and
+its share of a core is sampled while idle with the caret blinking. Prints for each measure
+the median of ours / floor over the turns and its range, and exits 1 when one misses its
+target; no time is printed, since a time on this shared machine means nothing beside a
+baseline of the same moment.
 """
 
 import argparse
@@ -139,19 +141,23 @@ def menu_title(display, window):
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    """The CPU time of every thread of the process, to the nanosecond (a tick is too coarse
+    for an idle program)."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+            total += int(f.read().split()[0])
+    return total / 1e9
 
 
 class Session:
-    """One program with one point of the given name loaded, plotted, shown, and the focus
+    """One program with one point of the longest name loaded, plotted, shown, and the focus
     in its name cell; its two windows placed at (left, top) on the screen, side by side."""
 
-    def __init__(self, binary, display, workspace, name_length, left, top):
-        folder = workspace.folder(f"name-{name_length}")
+    def __init__(self, binary, display, workspace, kind, left, top):
+        folder = workspace.folder(kind)
         with open(os.path.join(folder, "n.kq"), "wb") as f:
-            f.write(b'"' + b"N" * name_length + b'",1.5,2\r\n')
+            f.write(b'"' + b"N" * LONGEST + b'",1.5,2\r\n')
         self.display = display
         self.program = Program(display, binary, workspace, folder)
         self.main = MainWindow(display, self.program)
@@ -213,38 +219,42 @@ def idle_share(session, seconds):
     return (cpu_seconds(session.program.pid) - before) / (time.monotonic() - start)
 
 
+# The most ours / floor may be for each measure, as bench/feel holds its rows.
+TARGETS = {"table": 1.25, "table answer": 1.25, "main": 1.25, "main answer": 1.25, "idle": 1.25}
+KINDS = ("ours", "floor")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--binary", required=True)
+    parser.add_argument("--floor", required=True, help="bench/feel's plain-Qt floor")
     parser.add_argument("--menus", type=int, default=15, help="menu openings per window and kind")
     parser.add_argument("--idle", type=float, default=5.0, help="seconds per idle sample")
-    parser.add_argument("--idle-samples", type=int, default=4, help="idle samples per kind")
+    parser.add_argument("--idle-samples", type=int, default=5, help="idle samples per kind")
     args = parser.parse_args()
-    binary = os.path.abspath(args.binary)
+    binaries = {"ours": os.path.abspath(args.binary), "floor": os.path.abspath(args.floor)}
     xdesk.watchdog(int(120 + args.menus * 4 + args.idle_samples * 2 * (args.idle + 3)))
     xdesk.use_tools({})
 
-    results = {kind: {"table": [], "main": [], "table answer": [], "main answer": [],
-                      "idle": []}
-               for kind in ("short", "longest")}
+    results = {kind: {key: [] for key in TARGETS} for kind in KINDS}
     workspace, display = Workspace(), Display()
     client = XClient(display.name)
     sessions = {}
     try:
         # Both at once, one above the other, so that each measurement of the one has one
         # of the other next to it in time: this machine's load falls on both alike.
-        sessions["short"] = Session(binary, display, workspace, 1, 0, 0)
-        sessions["longest"] = Session(binary, display, workspace, LONGEST, 0, 510)
+        sessions["ours"] = Session(binaries["ours"], display, workspace, "ours", 0, 0)
+        sessions["floor"] = Session(binaries["floor"], display, workspace, "floor", 0, 510)
         for n in range(args.menus):
             for key in ("table", "main"):
-                for kind in (("short", "longest") if n % 2 == 0 else ("longest", "short")):
+                for kind in (KINDS if n % 2 == 0 else KINDS[::-1]):
                     session = sessions[kind]
                     window = session.table if key == "table" else session.main
                     mapped, answered = time_menu(client, session, window)
                     results[kind][key].append(mapped)
                     results[kind][key + " answer"].append(answered)
         for n in range(args.idle_samples):
-            for kind in (("short", "longest") if n % 2 == 0 else ("longest", "short")):
+            for kind in (KINDS if n % 2 == 0 else KINDS[::-1]):
                 results[kind]["idle"].append(idle_share(sessions[kind], args.idle))
     except Failure as error:
         print(f"FAIL {error}", flush=True)
@@ -258,24 +268,29 @@ def main():
         xdesk.kill_all()
         workspace.remove()
 
-    print(f"\nlongest name ({LONGEST} characters) in a focused cell and a shown label, "
-          f"against a one-letter name, the two programs side by side")
-    print(f"{'measure':<34} {'short':>10} {'longest':>10} {'ratio':>7} {'target':>8}")
-    for key, label in (("table", "table window menu opens (ms)"),
-                       ("table answer", "  and the program answers (ms)"),
-                       ("main", "main window menu opens (ms)"),
-                       ("main answer", "  and the program answers (ms)")):
-        short = statistics.median(results["short"][key]) * 1000
-        longest = statistics.median(results["longest"][key]) * 1000
-        print(f"{label:<34} {short:>10.2f} {longest:>10.2f} {longest / short:>7.2f} {'<= 2':>8}")
-    short = statistics.median(results["short"]["idle"]) * 100
-    longest = statistics.median(results["longest"]["idle"]) * 100
-    print(f"{'idle, share of a core (%)':<34} {short:>10.2f} {longest:>10.2f} {'':>7} {'< 2':>8}")
+    print(f"\nlongest name ({LONGEST} characters) in a focused cell and a shown label: "
+          f"ours / the plain-Qt floor holding the same name, side by side")
+    print(f"{'measure':<36} {'ratio':>7}  {'range':<11} {'target':>8} {'n':>3}")
+    print("(ratio: median over the turns of ours / floor, each turn's pair measured one right "
+          "after the other;\n range: the lowest and highest turn)")
+    ok = True
+    for key, label in (("table", "table window menu opens"),
+                       ("table answer", "  and the program answers"),
+                       ("main", "main window menu opens"),
+                       ("main answer", "  and the program answers"),
+                       ("idle", "idle, caret blinking: share of a core")):
+        ratios = [a / b for a, b in zip(results["ours"][key], results["floor"][key]) if b > 0]
+        check(ratios, f"{key}: no sample of the floor")
+        ratio = statistics.median(ratios)
+        missed = ratio > TARGETS[key]
+        ok = ok and not missed
+        print(f"{label:<36} {ratio:>7.2f}  {min(ratios):5.2f}-{max(ratios):<5.2f} "
+              f"{'<= %.2fx' % TARGETS[key]:>8} {len(ratios):>3}{'  MISSED' if missed else ''}")
     left = xdesk.end_leftovers()
     if left:
         print("left running: " + ", ".join(left), flush=True)
         return 1
-    return 0
+    return 0 if ok else 1
 
 
 if __name__ == "__main__":

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <bit>
 #include <tuple>
 
@@ -415,11 +416,8 @@ void Form1::LoadPointLabels()
 
 void Form1::ShowPointLabels(bool visible)
 {
-    const int last = m_table.LastRowInUse();
-    for (int r = 0; r <= last && r < PointLabelCount; ++r) {
-        if (Label* label = PointLabel(r + 1))
-            label->setVisible(visible);
-    }
+    // Labels 1..LastRow + 1: row 100 has none.
+    m_pointLabel->SetVisible(1, std::min(m_table.LastRowInUse() + 1, PointLabelCount), visible);
 }
 
 void Form1::Quit()

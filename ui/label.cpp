@@ -2,9 +2,12 @@
 
 #include "twips.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace vantile {
 
@@ -185,6 +188,46 @@ void LabelArray::CreateLoaded()
         if (m_later.at(index))
             (void)Member(index);
     }
+}
+
+void LabelArray::SetVisible(int first, int last, bool visible)
+{
+    first = std::max(first, 0);
+    last = std::min(last, int(m_members.size()) - 1);
+    if (first > last)
+        return;
+    // Qt tells a child shown under the pointer that the pointer has entered it, and to know
+    // where the pointer is it asks the window system once for every child it shows: on X a
+    // round trip to the server each, which for a hundred labels takes many times longer
+    // than showing and painting them. Where the pointer lies outside the members' parent
+    // none of them can be under it; a grab held meanwhile by a widget that has no window
+    // tells Qt that no child is to be entered, and the window system hears nothing of it.
+    bool holdGrab = visible && !QWidget::mouseGrabber();
+    if (holdGrab) {
+        const QPoint pointer = QCursor::pos();
+        const QWidget* checked = nullptr;
+        for (int index = first; index <= last && holdGrab; ++index) {
+            // A member made on first use goes to the parent of its model.
+            const QWidget* parent = m_later.at(index) ? m_laterModel->parent.data()
+                                    : m_members.at(index) ? m_members.at(index)->parentWidget()
+                                                          : nullptr;
+            if (!parent || parent == checked)
+                continue;
+            checked = parent;
+            holdGrab = !parent->rect().contains(parent->mapFromGlobal(pointer));
+        }
+    }
+    if (holdGrab) {
+        if (!m_grabHolder)
+            m_grabHolder = std::make_unique<QWidget>();
+        m_grabHolder->grabMouse();
+    }
+    for (int index = first; index <= last; ++index) {
+        if (Label* member = Member(index))
+            member->setVisible(visible);
+    }
+    if (holdGrab)
+        m_grabHolder->releaseMouse();
 }
 
 Label* LabelArray::Create(int index, const Model& model)

@@ -73,6 +73,9 @@ public:
     void LoadLater(int first, int last);
     /// Creates now, in index order, every member loaded for later and not yet created.
     void CreateLoaded();
+    /// Shows or hides the members first..last that are loaded, in index order, each made
+    /// on first use.
+    void SetVisible(int first, int last, bool visible);
 
 Q_SIGNALS:
     void MouseMove(int index, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift,
@@ -87,6 +90,9 @@ private:
     /// Loaded for later and not created yet.
     QVector<bool> m_later;
     std::unique_ptr<Model> m_laterModel;
+    /// Holds the mouse grab while members are shown away from the pointer: a window never
+    /// shown, which the window system never hears of.
+    std::unique_ptr<QWidget> m_grabHolder;
 };
 
 } // namespace vantile

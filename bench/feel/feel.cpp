@@ -9,6 +9,12 @@
 // that swap their order each round, so that a noisy moment of this shared machine falls on
 // both. A row prints the median over the rounds of ours ÷ floor, the range of that ratio, and
 // our median as a fraction of a 60 Hz frame; it exits 1 when a row misses its target.
+//
+// With --wine-program and --wine-floor the Windows program and the floor cross-built with the
+// same Qt run under Wine too, in a prefix of this run, for the rows a user there feels most:
+// the start, the first plot of the loaded points, and the save. Without a window manager,
+// Wine's X windows are the client areas alone, as Qt's own are, and the keyboard follows the
+// pointer.
 
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -32,6 +38,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -47,12 +54,23 @@ struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Set by SIGINT, SIGTERM or SIGHUP: every wait below then fails, so that the X server, the
+// programs and the Wine prefix are ended on the way out as on any failure.
+volatile std::sig_atomic_t g_stopped = 0;
+
 // FEEL_TRACE=1 tells each step on stderr, to find where a scenario stalls.
-void Trace(const std::string& what)
+bool TraceOn()
 {
     static const bool on = std::getenv("FEEL_TRACE") != nullptr;
-    if (on)
-        std::fprintf(stderr, "feel: %s\n", what.c_str());
+    return on;
+}
+
+void Trace(const std::string& what)
+{
+    static const auto t0 = std::chrono::steady_clock::now();
+    if (TraceOn())
+        std::fprintf(stderr, "feel: %8.3f %s\n",
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), what.c_str());
 }
 
 double MsSince(Clock::time_point t0)
@@ -177,6 +195,8 @@ public:
     // Handles whatever the server has sent, waiting at most timeoutMs for the first event.
     void Pump(int timeoutMs)
     {
+        if (g_stopped)
+            throw Failure("stopped by a signal");
         pollfd ready{xcb_get_file_descriptor(m_c), POLLIN, 0};
         if (!Drain() && timeoutMs > 0) {
             poll(&ready, 1, timeoutMs);
@@ -257,34 +277,22 @@ public:
         throw Failure("a window did not move");
     }
 
-    // The first run of at least `length` pixels of the colour in the window's pixels: its
-    // left end and row, in window coordinates; where windows are framed by the program's
-    // platform (Wine draws its own caption and border), this finds the client area.
-    std::optional<std::pair<int, int>> FindRun(xcb_window_t window, uint32_t rgb, int length)
+    // Whether every pixel of the area of the window has the colour.
+    bool Is(xcb_window_t window, const Rect& area, uint32_t rgb)
     {
-        const auto w = Find(window);
-        if (!w)
-            return std::nullopt;
         xcb_get_image_reply_t* image = xcb_get_image_reply(
-            m_c, xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, uint16_t(w->w), uint16_t(w->h), ~0u),
+            m_c,
+            xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(area.x), int16_t(area.y), uint16_t(area.w),
+                          uint16_t(area.h), ~0u),
             nullptr);
         if (!image)
-            return std::nullopt;
+            return false;
         const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
-        const int stride = xcb_get_image_data_length(image) / 4 / std::max(1, int(w->h));
-        std::optional<std::pair<int, int>> found;
-        for (int y = 0; y < w->h && !found; ++y) {
-            int run = 0;
-            for (int x = 0; x < w->w; ++x) {
-                run = (pixels[y * stride + x] & 0xffffff) == rgb ? run + 1 : 0;
-                if (run >= length) {
-                    found = std::make_pair(x - run + 1, y);
-                    break;
-                }
-            }
-        }
+        const int count = xcb_get_image_data_length(image) / 4;
+        const bool all = count >= area.w * area.h
+                         && std::all_of(pixels, pixels + count, [rgb](uint32_t p) { return (p & 0xffffff) == rgb; });
         free(image);
-        return found;
+        return all;
     }
 
     xcb_window_t Focus()
@@ -293,6 +301,21 @@ public:
         const xcb_window_t focus = reply ? reply->focus : 0;
         free(reply);
         return focus;
+    }
+
+    void FocusFollowsPointer()
+    {
+        xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+        xcb_flush(m_c);
+    }
+
+    // The top-level window under the pointer.
+    xcb_window_t Under()
+    {
+        xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(m_c, xcb_query_pointer(m_c, m_root), nullptr);
+        const xcb_window_t child = reply ? reply->child : 0;
+        free(reply);
+        return child;
     }
 
     // Asks the window to answer, which it does once its program has handled all that came
@@ -367,6 +390,10 @@ private:
                 damage.area.x += top->second.dx;
                 damage.area.y += top->second.dy;
             }
+            if (TraceOn())
+                Trace("damage " + std::to_string(d->drawable) + " -> " + std::to_string(damage.window) + " " +
+                  std::to_string(damage.area.x) + "," + std::to_string(damage.area.y) + " " +
+                  std::to_string(damage.area.w) + "x" + std::to_string(damage.area.h));
             m_damage.push_back(damage);
             return;
         }
@@ -600,37 +627,30 @@ public:
         m_main = m_desk.WaitMapped(before, m_side.wine ? 60000 : 20000);
         const double ms = WaitDamage(m_main, std::nullopt, 0, t0, m_side.wine ? 60000 : 20000);
         m_times["start"].push_back(ms);
+        Trace(m_side.name + " started");
         const Window w = *m_desk.Find(m_main);
         Settle(m_main);
-        if (!m_side.wine) {
-            m_tpp = 8115.0 / w.w;
-            m_menuBar = w.h - Px(7140);
-            return;
-        }
-        // Under Wine the window holds its caption and border: the client lies where the
-        // blank paper's white shows it, 120 twips and the paper's 2-pixel frame inside.
-        m_tpp = 15.0;
-        const auto paper = m_desk.FindRun(m_main, 0xffffff, Px(6135) - 8);
-        if (!paper)
-            throw Failure(m_side.name + ": no paper found in the window");
-        m_left = paper->first - 2 - Px(120);
-        m_menuBar = paper->second - 2 - Px(120);
+        // With no window manager, Wine's X window is the client area alone, as Qt's is: the
+        // frame it leaves to a manager is never drawn.
+        m_tpp = 8115.0 / w.w;
+        m_menuBar = w.h - Px(7140);
+        if (!m_desk.Is(m_main, PaperArea(), 0xffffff))
+            throw Failure(m_side.name + ": the blank paper is not where it should be");
     }
 
-    // Client places in twips, in the main window's or another window's coordinates.
+    // Client places in twips, in a window's coordinates below its menu bar.
     int Px(double twips) const { return int(std::floor(twips / m_tpp + 0.5)); }
-    Rect Client(xcb_window_t window, double left, double top, double width, double height, int menuBar) const
+    Rect Client(double left, double top, double width, double height, int menuBar) const
     {
-        const int x0 = window == m_main ? m_left : window == m_table ? m_tableLeft : 0;
-        return {x0 + Px(left), menuBar + Px(top), Px(left + width) - Px(left), Px(top + height) - Px(top)};
+        return {Px(left), menuBar + Px(top), Px(left + width) - Px(left), Px(top + height) - Px(top)};
     }
     std::pair<int, int> Screen(xcb_window_t window, const Rect& r) const
     {
         const Window w = *m_desk.Find(window);
         return {w.x + r.x + r.w / 2, w.y + r.y + r.h / 2};
     }
-    Rect MainRect(double l, double t, double w, double h) const { return Client(m_main, l, t, w, h, m_menuBar); }
-    Rect TableRect(double l, double t, double w, double h) const { return Client(m_table, l, t, w, h, m_tableMenuBar); }
+    Rect MainRect(double l, double t, double w, double h) const { return Client(l, t, w, h, m_menuBar); }
+    Rect TableRect(double l, double t, double w, double h) const { return Client(l, t, w, h, m_tableMenuBar); }
     Rect PaperArea() const
     {
         const Rect r = MainRect(120, 120, 6135, 6135);
@@ -660,19 +680,29 @@ public:
     // The program has handled everything sent and painted what it had to.
     void Settle(xcb_window_t window, int quietMs = 60)
     {
+        const auto p0 = Clock::now();
         if (!m_desk.Ping(window, 10000))
             throw Failure(m_side.name + ": a window did not answer");
+        if (MsSince(p0) > 100)
+            Trace("ping took " + std::to_string(MsSince(p0)));
         auto quietSince = Clock::now();
         std::size_t seen = m_desk.DamageCount();
         const auto t0 = Clock::now();
+        // A default button that pulses (as Windows' style draws it under Wine) repaints its
+        // own rectangle over and over: after its third time that rectangle is the pulse.
+        std::map<std::tuple<xcb_window_t, int, int, int, int>, int> repeats;
         while (MsSince(quietSince) < quietMs && MsSince(t0) < 5000) {
             Pump(5);
             for (; seen < m_desk.DamageCount(); ++seen) {
                 const Damage& d = m_desk.DamageAt(seen);
-                if (d.area.w >= MinDamageWidth && d.area.h >= MinDamageHeight)
+                if (d.area.w < MinDamageWidth || d.area.h < MinDamageHeight)
+                    continue;
+                if (++repeats[{d.window, d.area.x, d.area.y, d.area.w, d.area.h}] <= 3)
                     quietSince = Clock::now();
             }
         }
+        if (MsSince(t0) > 300)
+            Trace("settle took " + std::to_string(MsSince(t0)));
         m_desk.ForgetDamage();
     }
 
@@ -720,15 +750,33 @@ public:
     void WaitFocus(xcb_window_t window, const Rect& spot)
     {
         for (int attempt = 0; attempt < 5; ++attempt) {
+            if (m_side.wine && attempt == 0) {
+                // As the X server has it with no window manager: a Wine window that had the
+                // focus and went (the prefix's first start shows one) leaves none.
+                if (m_desk.Focus() != window)
+                    m_desk.FocusFollowsPointer();
+                Click(window, spot);
+                continue;
+            }
             const auto t0 = Clock::now();
             while (MsSince(t0) < 1000) {
                 if (m_desk.Focus() == window)
                     return;
+                // Wine, with no window manager to hand it the focus, leaves the keyboard to
+                // follow the pointer: a click has made the window active, and the keys go
+                // where the pointer stands.
+                if (m_side.wine && m_desk.Focus() == XCB_INPUT_FOCUS_POINTER_ROOT
+                    && m_desk.Under() == window)
+                    return;
                 Pump(10);
             }
+            Trace("focus on " + std::to_string(m_desk.Focus()) + ", pointer over " + std::to_string(m_desk.Under()) +
+                  ", not " + std::to_string(window));
             Click(window, spot);
         }
-        throw Failure(m_side.name + ": a window does not take the keyboard");
+        throw Failure(m_side.name + ": a window does not take the keyboard (the focus is on " +
+                      std::to_string(m_desk.Focus()) + ", the pointer over " + std::to_string(m_desk.Under()) +
+                      ", the window is " + std::to_string(window) + ")");
     }
 
     double TimedKey(xcb_window_t window, uint32_t keysym, xcb_window_t shows, std::optional<Rect> region)
@@ -756,9 +804,8 @@ public:
         Trace(m_side.name + " menu");
         const int before = m_desk.MapCount();
         const int top = window == m_main ? m_menuBar : m_tableMenuBar;
-        const int left = window == m_main ? m_left : m_tableLeft;
         // The menu's title stands at the left of the bar right above the client area.
-        Click(window, m_side.wine ? Rect{left + 8, top - 16, 40, 12} : Rect{8, 0, 48, top});
+        Click(window, Rect{8, 0, 48, top});
         const xcb_window_t popup = m_desk.WaitMapped(before, 5000, true);
         const Window p = *m_desk.Find(popup);
         const int y = last ? p.h - 14 : 14;
@@ -836,18 +883,8 @@ public:
             WaitFocus(m_table, TableRect(2160, 480 + 360 * 4, 1215, 375));
             Record("enter-next-row", TimedKey(m_table, KeyReturn, m_table, rows));
         }
-        for (int i = 0; i < repeats; ++i) {
-            const int mapped = m_desk.MapCount();
-            Press(m_table, TableRect(240, 4080, 1575, 495)); // データを保存する
-            const auto s0 = Release();
-            const xcb_window_t box = m_desk.WaitMapped(mapped, 10000);
-            Record("save", WaitDamage(box, std::nullopt, 0, s0));
-            Settle(box);
-            WaitFocus(box, {2, 2, 4, 4});
-            Key(m_table, KeyReturn);
-            WaitGone(box);
-            Settle(m_table);
-        }
+        for (int i = 0; i < repeats; ++i)
+            Save();
         for (int i = 0; i < repeats; ++i) {
             Click(m_table, TableRect(240, 4800, 1575, 495));
             Load((i + 1) % 2, false);
@@ -973,37 +1010,46 @@ public:
         }
     }
 
-    void WineSteps()
+    // Under Wine, where each process starts slowly: the first plot of the 100 named points
+    // loaded through the table window, then the saves.
+    void WineSteps(int repeats)
     {
         const Rect paper = PaperArea();
-        Click(m_main, MainRect(7200, 3000, 10, 10));
-        // The table is empty: the plot is of the one blank row, its dot on fresh axes.
-        Click(m_main, MainRect(6480, 480, 1455, 495));
-        Record("plot", TimedClick(m_main, MainRect(6480, 4440, 1455, 495), m_main, paper));
+        const Rect bare = MainRect(7200, 3000, 10, 10);
+        Click(m_main, bare);
+        Click(m_main, MainRect(6480, 480, 1455, 495)); // axes, so that the dots lie on a grid
         const int before = m_desk.MapCount();
         Click(m_main, MainRect(6480, 3720, 1455, 495));
         m_table = m_desk.WaitMapped(before, 20000);
         Settle(m_table);
         m_desk.Move(m_table, 620, 10);
         Settle(m_table);
-        // The grey of the client area right of the column heads.
-        const auto grey = m_desk.FindRun(m_table, 0xc0c0c0, Px(3945) - Px(3360) - 4);
-        if (!grey)
-            throw Failure(m_side.name + ": no table window client found");
-        m_tableMenuBar = grey->second;
-        m_tableLeft = 0;
-        {
-            const Window t = *m_desk.Find(m_table);
-            m_tableLeft = (t.w - Px(3945)) / 2;
-        }
+        m_tableMenuBar = m_desk.Find(m_table)->h - Px(2430);
         Click(m_table, TableRect(3500, 250, 10, 10));
-        Menu(m_table, true);
+        Menu(m_table, true); // データのセーブ・ロード
+        Click(m_table, TableRect(240, 4800, 1575, 495)); // データを読み出す: the list
+        Load(0, true);
+        Click(m_main, bare);
+        WaitFocus(m_main, bare);
+        Record("plot", TimedClick(m_main, MainRect(6480, 4440, 1455, 495), m_main, paper));
+        Click(m_table, TableRect(3500, 250, 10, 10));
+        for (int i = 0; i < repeats; ++i)
+            Save();
+    }
+
+    // データを保存する, timed to the 保存完了！ box painted; Enter closes the box.
+    void Save()
+    {
         const int mapped = m_desk.MapCount();
         Press(m_table, TableRect(240, 4080, 1575, 495));
         const auto s0 = Release();
-        const xcb_window_t box = m_desk.WaitMapped(mapped, 20000);
+        const xcb_window_t box = m_desk.WaitMapped(mapped, 10000);
         Record("save", WaitDamage(box, std::nullopt, 0, s0));
         Settle(box);
+        WaitFocus(box, {2, 2, 4, 4});
+        Key(m_table, KeyReturn);
+        WaitGone(box);
+        Settle(m_table);
     }
 
 private:
@@ -1018,8 +1064,6 @@ private:
     double m_tpp = 15.0;
     int m_menuBar = 0;     // the main window's client top, in its window
     int m_tableMenuBar = 0; // the table window's
-    int m_left = 0;         // the client's left, where a frame is drawn inside the window
-    int m_tableLeft = 0;
 };
 
 double Median(std::vector<double> v)
@@ -1034,6 +1078,7 @@ double Median(std::vector<double> v)
 struct RowSpec {
     std::string name;
     bool frameTarget = true; // held to a quarter of a frame as well as to the ratio
+    bool beatsFloor = false; // held to the frame even where the floor itself misses it
 };
 
 struct Options {
@@ -1074,7 +1119,7 @@ RunRounds(Desk& desk, const std::string& display, const SideSpec& ours, const Si
                 Session session(desk, *side, display, folder, times);
                 session.Start();
                 if (wine) {
-                    session.WineSteps();
+                    session.WineSteps(o.repeats);
                 } else {
                     session.MainSteps(o.repeats);
                     session.TableSteps(o.repeats);
@@ -1119,7 +1164,9 @@ bool PrintRows(const char* prefix, const std::vector<RowSpec>& specs,
         const bool ratioMiss = ratio > ratioTarget;
         // Where the plain-Qt floor itself takes more than a quarter of a frame, no program
         // with these widgets can be held to it: the row is held to the ratio, and says so.
-        const bool floorOver = floorFrame > 0.25;
+        // A row that the program makes in far less than its floor is held to the frame all
+        // the same, so that the gain cannot slip back unseen.
+        const bool floorOver = floorFrame > 0.25 && !spec.beatsFloor;
         const bool frameHeld = spec.frameTarget && !floorOver;
         const bool frameMiss = frameHeld && frame > 0.25;
         char target[48];
@@ -1188,13 +1235,18 @@ int main(int argc, char** argv)
     if ((o.program.empty() || o.floor.empty()) && !o.wineOnly)
         return Usage();
     std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction stop {};
+    stop.sa_handler = [](int) { g_stopped = 1; };
+    sigemptyset(&stop.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &stop, nullptr);
     try {
         Server server;
         Desk desk(server.Display());
         bool ok = true;
         const std::vector<RowSpec> rows = {
-            {"start", false}, {"axes"}, {"grid"}, {"zoom"}, {"plot"}, {"plot-after-zoom"}, {"show-first"},
-            {"show"}, {"hide"}, {"press"}, {"popup"}, {"table-open", false}, {"down-scroll"},
+            {"start", false}, {"axes"}, {"grid"}, {"zoom"}, {"plot"}, {"plot-after-zoom"}, {"show-first", true, true},
+            {"show", true, true}, {"hide"}, {"press"}, {"popup"}, {"table-open", false}, {"down-scroll"},
             {"enter-next-row"}, {"save"}, {"load"}, {"units-ok"}};
         if (!o.wineOnly) {
             const SideSpec ours{"ours", {o.program}};
@@ -1213,8 +1265,13 @@ int main(int argc, char** argv)
             WineSetup setup(server.Display());
             const auto times = RunRounds(desk, server.Display(), ours, floor, wine, true);
             PrintHead("The Windows program under Wine (ours / the plain-Qt floor cross-built with the same Qt)");
+            // Under Wine each row is held to its ratio alone: a bare Qt window there takes
+            // many frames to start and over a frame to show a box, and its plot comes near a
+            // quarter frame, all of it Wine's drawing of Qt's windows, which no program
+            // built with this Qt can go under.
             const bool wineOk =
-                PrintRows("feel-wine/", {{"start", false}, {"plot"}, {"save"}}, times, 1.25, true);
+                PrintRows("feel-wine/", {{"start", false}, {"plot", false}, {"save", false}}, times, 1.25, true);
+            std::printf("(under Wine, not on Windows itself; no frame target: see the floor's column)\n");
             ok = ok && wineOk;
         }
         std::fflush(stdout);

@@ -5,6 +5,7 @@
 #include "ui/label.h"
 #include "ui/paper.h"
 
+#include <QCursor>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -45,6 +46,8 @@ private Q_SLOTS:
     void labelSizing();
     void labelArrayCopiesMemberZero();
     void labelArrayLoadsLater();
+    void labelArrayShowsUnderPointer_data();
+    void labelArrayShowsUnderPointer();
 };
 
 void TestLabel::labelSizing_data()
@@ -201,6 +204,74 @@ void TestLabel::labelArrayLoadsLater()
     delete paper;
     QCOMPARE(array.Member(4), nullptr);
     QCOMPARE(array.Member(3), nullptr);
+}
+
+void TestLabel::labelArrayShowsUnderPointer_data()
+{
+    QTest::addColumn<int>("under"); // the member the pointer is over, 0 for none
+    QTest::addColumn<QPoint>("bare"); // else where the pointer is, in the window
+    QTest::newRow("on member 2") << 2 << QPoint();
+    QTest::newRow("on the bare paper") << 0 << QPoint(150, 150);
+    QTest::newRow("beside the paper") << 0 << QPoint(260, 100);
+}
+
+void TestLabel::labelArrayShowsUnderPointer()
+{
+    QFETCH(int, under);
+    QFETCH(QPoint, bare);
+    LabelOnPaper fixture;
+    QWidget& window = fixture.window;
+    fixture.paper->setGeometry(0, 0, 200, 200); // the window goes on 100 pixels to its right
+    LabelArray array(fixture.model);
+    array.LoadLater(1, 3);
+    for (int k = 1; k <= 3; ++k)
+        array.Member(k)->move(20 + 30 * k, 30 + 30 * k);
+    // Who held the mouse grab while each member was shown.
+    struct ShowWatch : QObject {
+        QList<QWidget*> grabbers;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show)
+                grabbers.append(QWidget::mouseGrabber());
+            return false;
+        }
+    } watch;
+    for (int k = 1; k <= 3; ++k)
+        array.Member(k)->installEventFilter(&watch);
+    QVERIFY(Activate(&window));
+    const QPoint pointer = under ? array.Member(under)->geometry().center() + fixture.area->mapTo(&window, QPoint())
+                                 : bare;
+    QCursor::setPos(window.mapToGlobal(pointer));
+    QTRY_VERIFY(window.underMouse());
+
+    array.SetVisible(0, 3, true);
+    for (int k = 1; k <= 3; ++k) {
+        QVERIFY(array.Member(k)->isVisible());
+        // Entered as Qt enters a child shown under the pointer, and only that one.
+        QCOMPARE(array.Member(k)->underMouse(), k == under);
+    }
+    QCOMPARE(watch.grabbers.size(), 3);
+    const bool outside = !fixture.area->rect().contains(fixture.area->mapFrom(&window, pointer));
+    QCOMPARE(outside, bare.x() > 200);
+    for (QWidget* grabber : watch.grabbers) {
+        // Away from the pointer a grab that no window holds spares Qt its pointer look-ups.
+        QCOMPARE(grabber != nullptr, outside);
+        if (grabber)
+            QVERIFY(!grabber->windowHandle());
+    }
+    QCOMPARE(QWidget::mouseGrabber(), nullptr);
+
+    // Hidden again, then shown while another widget holds the grab: it keeps it.
+    array.SetVisible(1, 3, false);
+    for (int k = 1; k <= 3; ++k)
+        QVERIFY(array.Member(k)->isHidden());
+    QWidget other;
+    other.grabMouse();
+    array.SetVisible(1, 2, true);
+    QCOMPARE(QWidget::mouseGrabber(), &other);
+    other.releaseMouse();
+    QVERIFY(array.Member(1)->isVisible() && array.Member(2)->isVisible());
+    QVERIFY(array.Member(3)->isHidden());
 }
 
 std::unique_ptr<QObject> MakeLabelTest()

@@ -4,7 +4,7 @@ JOBS    ?= $(shell nproc)
 CMAKE   ?= cmake
 
 .PHONY: run test bench check-numbers fuzz package deps build clean windows windows-package \
-        test-windows cp932-table
+        test-windows cp932-table web serve-web test-web
 
 # Everything the tests need; `make run` takes only its own set.
 deps:
@@ -69,10 +69,24 @@ windows-package: windows
 test-windows: windows-package
 	scripts/windows/test build-windows
 
+# The browser version (Qt for WebAssembly is built once and cached), in build-web/site: a
+# folder of files for any web server; serve-web serves it on 127.0.0.1; test-web runs the
+# QtTest suites and the real-window scenario in headless Chromium.
+web:
+	@scripts/install-deps web
+	scripts/web/build build-web
+
+serve-web: web
+	python3 scripts/web/siteserver.py build-web/site --port $(or $(PORT),8080)
+
+test-web:
+	@scripts/install-deps web
+	scripts/web/test build-web
+
 # Writes data/cp932table.{h,cpp} anew from ICU's code page 932 (windows-31j).
 cp932-table: build
 	$(CMAKE) --build $(BUILD) --target cp932_table
 	$(BUILD)/tools/cp932-table/cp932_table data/cp932table.cpp
 
 clean:
-	rm -rf $(BUILD) build-bench build-fuzz build-windows
+	rm -rf $(BUILD) build-bench build-fuzz build-windows build-web

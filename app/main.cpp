@@ -7,7 +7,13 @@
 #include <QApplication>
 #include <QFontDatabase>
 
-#ifdef Q_OS_WIN
+#if defined(Q_OS_WASM)
+#include "web/webpage.h"
+
+#include <QtPlugin>
+// The page's input methods for the text boxes (web/webinputcontext.h).
+Q_IMPORT_PLUGIN(WebInputContextPlugin)
+#elif defined(Q_OS_WIN)
 #include "app/windows/stderr.h"
 #else
 #include "app/desktopsession.h"
@@ -35,7 +41,10 @@ void WarnIfNoJapaneseFont()
 
 int main(int argc, char* argv[])
 {
-#ifdef Q_OS_WIN
+#if defined(Q_OS_WASM)
+    // The page is the desktop; the folder is in the browser's storage.
+    vantile::web::PrepareProcess();
+#elif defined(Q_OS_WIN)
     // The desktop is always there; messages go to the console the program was started from.
     vantile::ConnectStderr();
 #else
@@ -58,9 +67,17 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QString());
     // Lets Wayland desktops match the windows to the menu entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("invalid.vantile.vantile"));
+#ifdef Q_OS_WASM
+    // The page has put the font and Qt's texts into the program's files.
+    vantile::web::InstallPage(app);
+    vantile::InstallFonts();
+    WarnIfNoJapaneseFont();
+    vantile::InstallQtJapanese(QString::fromLatin1(vantile::web::QtTextsDir));
+#else
     vantile::InstallFonts();
     WarnIfNoJapaneseFont();
     vantile::InstallQtJapanese();
+#endif
     vantile::InstallAccessibleFactory();
     // Before the first window: the input method's compositions stay in their boxes.
     vantile::CompositionGuard compositionGuard(app);

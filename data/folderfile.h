@@ -28,6 +28,7 @@ enum class FileFault {
     Sync,           ///< flushing the new file to the disk failed; the old file is untouched
     Replace,        ///< the new file could not take the name
     FolderSync,     ///< the new file has the name, but flushing the folder failed
+    Storage,        ///< the browser's storage did not take the folder; the old file is kept
     Read,
 };
 
@@ -81,6 +82,12 @@ namespace detail {
 QByteArray NewTemporaryName();
 bool IsTemporaryName(QByteArrayView name);
 bool IsTemporaryName(QStringView name);
+#ifdef __EMSCRIPTEN__
+/// The browser keeps the folder in memory: hands its changes to the browser's own storage
+/// and waits until the storage has them. 0 when it has, else why not (ENOSPC: the storage
+/// is full; EACCES: the page may not store anything; EIO: any other refusal).
+int PersistFolder();
+#endif
 /// A temporary file untouched for this long was left by a save that did not finish.
 inline constexpr int StaleSeconds = 60;
 } // namespace detail

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -176,6 +177,24 @@ int Handle(std::intptr_t handle)
 {
     return static_cast<int>(handle);
 }
+
+#ifdef __EMSCRIPTEN__
+// Puts the folder back as the browser's storage still has it, after the storage refused a
+// save: the old bytes under the name again, or no file where there was none.
+void UndoSave(int dir, const QByteArray& name, bool existed, const QByteArray& previous)
+{
+    if (!existed) {
+        ::unlinkat(dir, name.constData(), 0);
+        return;
+    }
+    const QByteArray temporary = detail::NewTemporaryName();
+    Descriptor file(::openat(dir, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (file.Valid() && WriteAll(file.Get(), previous) && file.Close() == 0
+        && ::renameat(dir, temporary.constData(), dir, name.constData()) == 0)
+        return;
+    ::unlinkat(dir, temporary.constData(), 0);
+}
+#endif
 
 } // namespace
 
@@ -362,6 +381,12 @@ FileStatus Folder::Save(const FolderName& fileName, const QByteArray& bytes) con
         if (temporary.isEmpty())
             return fail(FileFault::Replace);
     }
+#ifdef __EMSCRIPTEN__
+    // What the storage holds under the name, should it refuse the new bytes.
+    QByteArray previous;
+    if (existed && !Read(fileName, std::numeric_limits<int>::max() - 1, previous).ok())
+        return fail(FileFault::Create);
+#endif
     // fsync of the folder needs it open for reading, which a folder without read
     // permission refuses. Then syncfs through the new file flushes its whole file
     // system, the folder's new entry with it: slower, but as durable.
@@ -379,8 +404,20 @@ FileStatus Folder::Save(const FolderName& fileName, const QByteArray& bytes) con
     if (::renameat(dir, temporary.constData(), dir, name.constData()) != 0)
         return fail(FileFault::Replace);
     temporary.clear();
+#ifdef __EMSCRIPTEN__
+    // The browser's folder lives in memory: the save is done once its storage has it.
+    if (const int error = detail::PersistFolder(); error != 0) {
+        UndoSave(dir, name, existed, previous);
+        return Fault(FileFault::Storage, kind, error);
+    }
+#endif
     if (syncError == 0) {
+#ifdef __EMSCRIPTEN__
+        // The browser's C library has no syncfs; its folder is written out below.
+        const int synced = ::fsync(folderToSync.Valid() ? folderToSync.Get() : fileToSync.Get());
+#else
         const int synced = folderToSync.Valid() ? ::fsync(folderToSync.Get()) : ::syncfs(fileToSync.Get());
+#endif
         syncError = synced == 0 ? 0 : errno;
     }
     if (SweepDue())

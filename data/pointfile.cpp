@@ -383,6 +383,19 @@ QString ErrorReason(int error, Access access)
 }
 
 constexpr auto NothingWritten = "何も書き込んでいません。";
+
+// Why the browser's storage refused a save (see detail::PersistFolder).
+QString StorageReason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+        return QStringLiteral("保存領域の空きが足りません");
+    case EACCES:
+        return QStringLiteral("このブラウザーの設定では、このページは保存できません。プライベートブラウズでは保存できないことがあります");
+    default:
+        return QStringLiteral("ブラウザーが保存を受け付けませんでした");
+    }
+}
 constexpr auto OldFileKept = "元のファイルはそのままです。";
 constexpr auto NoFileMade = "ファイルは作られていません。";
 constexpr auto TableKept = "表のデータはそのままです。";
@@ -698,6 +711,8 @@ FileResult WritePointFile(const PointTable& table, const QString& dataName, cons
         return {failed + QStringLiteral("ディスクへの書き込みに失敗しました (%1)。").arg(reason) + kept};
     case FileFault::Replace:
         return {failed + QStringLiteral("新しいファイルに置き換えられませんでした (%1)。").arg(reason) + kept};
+    case FileFault::Storage:
+        return {failed + QStringLiteral("ブラウザーの保存領域に書き込めませんでした (%1)。").arg(StorageReason(saved.error)) + kept};
     case FileFault::FolderSync:
         return {QStringLiteral("%1は新しくなりましたが、フォルダーの変更をディスクに書き込めませんでした"
                                " (%2)。電源が切れると元に戻ることがあります。")

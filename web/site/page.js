@@ -1,0 +1,398 @@
+// The page around the program: it starts the program with its folder in the browser's
+// storage and its font, hands the hidden text field's compositions to the program, keeps
+// the bar of minimised windows, and lists the folder's files with import, download and
+// delete. Nothing is fetched but the page's own files.
+'use strict';
+
+(function () {
+  const FOLDER = '/vantile';
+  const PAGE_FILES = '/vantile-page';
+  const FONT = 'ipagp.ttf';
+  const QT_TEXTS = 'qtbase_ja.qm';
+  const $ = (id) => document.getElementById(id);
+
+  let module = null;
+  let storageUsable = true;
+  let busy = false;
+
+  // --- Starting -------------------------------------------------------------------------
+
+  // The font is large; the browser keeps it after the first visit, whatever the server says.
+  function fetchBytes(name) {
+    return fetch(name, { cache: 'force-cache' }).then((response) => {
+      if (!response.ok) throw new Error(name + ': ' + response.status);
+      return response.arrayBuffer();
+    });
+  }
+
+  function mountFolder(Module) {
+    const FS = Module.FS;
+    FS.mkdir(FOLDER);
+    FS.mount(Module.IDBFS, {}, FOLDER);
+    Module.addRunDependency('vantile-folder');
+    // What the browser's storage holds comes into the folder before the program starts.
+    FS.syncfs(true, (error) => {
+      if (error) {
+        storageUsable = false;
+        showStorageNote(error);
+      }
+      Module.removeRunDependency('vantile-folder');
+    });
+  }
+
+  function start(font, texts) {
+    const config = {
+      qtContainerElements: [$('desk')],
+      noInitialRun: false,
+      print: (text) => console.log(text),
+      printErr: (text) => console.warn(text),
+      preRun: [(Module) => {
+        const FS = Module.FS;
+        FS.mkdir(PAGE_FILES);
+        FS.writeFile(PAGE_FILES + '/' + FONT, new Uint8Array(font));
+        if (texts) FS.writeFile(PAGE_FILES + '/' + QT_TEXTS, new Uint8Array(texts));
+        mountFolder(Module);
+      }],
+      onRuntimeInitialized: () => {
+        $('loading').hidden = true;
+      },
+      onExit: () => ended(),
+      vantilePage: {
+        busy: setBusy,
+        storageFailed: (name) => showMessage('ブラウザーの保存領域に書き込めませんでした (' + name + ')。'),
+        minimised: addMinimised,
+        restored: removeMinimised,
+        ended: ended,
+      },
+      vantileIme: ime,
+    };
+    return createQtAppInstance(config).then((instance) => {
+      module = instance;
+      window.vantile = instance; // for the tests and the curious
+      refreshList();
+      return instance;
+    });
+  }
+
+  function ended() {
+    if (!$('ended').hidden) return;
+    ime.remove();
+    $('page').hidden = true;
+    $('minimised').replaceChildren();
+    $('ended').hidden = false;
+    $('restart').focus();
+  }
+
+  $('restart').addEventListener('click', () => location.reload());
+
+  function setBusy(on) {
+    busy = on;
+    $('busy').hidden = !on;
+    if (!on) refreshList();
+  }
+
+  // While the program waits for the storage no key may reach it.
+  window.addEventListener('keydown', (event) => {
+    if (busy) {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+    }
+  }, true);
+
+  // --- Input methods --------------------------------------------------------------------
+
+  // The hidden field lies in the program's canvas: the keys it gets go on to Qt's own key
+  // handling there, and its compositions are the program's.
+  const ime = {
+    field: null,
+    composing: false,
+    dropEnd: false,
+
+    canvas() {
+      return $('desk').querySelector('canvas');
+    },
+
+    make() {
+      if (this.field) return this.field;
+      const canvas = this.canvas();
+      if (!canvas) return null;
+      const field = document.createElement('input');
+      field.type = 'text';
+      field.className = 'ime-field';
+      field.setAttribute('autocomplete', 'off');
+      field.setAttribute('autocapitalize', 'off');
+      field.setAttribute('autocorrect', 'off');
+      field.setAttribute('spellcheck', 'false');
+      field.setAttribute('aria-hidden', 'true');
+      field.addEventListener('compositionstart', () => {
+        this.composing = true;
+        this.dropEnd = false;
+      });
+      field.addEventListener('compositionupdate', (event) => {
+        if (!this.dropEnd) this.send('preedit', event.data || '');
+      });
+      field.addEventListener('compositionend', (event) => {
+        this.composing = false;
+        const dropped = this.dropEnd;
+        this.dropEnd = false;
+        field.value = '';
+        if (dropped) return;
+        if (event.data) this.send('commit', event.data);
+        else this.send('cancel', '');
+      });
+      field.addEventListener('input', (event) => {
+        // Text that arrives without a composition and without a key that Qt took: an
+        // on-screen keyboard's word, a dictation, an emoji picker.
+        if (event.isComposing || this.composing) return;
+        if (event.inputType === 'insertText' && event.data) this.send('commit', event.data);
+        field.value = '';
+      });
+      // A click elsewhere on the canvas would take the browser's focus from the field.
+      canvas.addEventListener('mousedown', (event) => {
+        if (document.activeElement === field) event.preventDefault();
+      });
+      canvas.appendChild(field);
+      this.field = field;
+      return field;
+    },
+
+    send(kind, text) {
+      if (module && module.vantileImeEvent) module.vantileImeEvent(kind, text);
+    },
+
+    focus(on) {
+      if (on) {
+        const field = this.make();
+        if (field && document.activeElement !== field) field.focus({ preventScroll: true });
+      } else if (this.field && document.activeElement === this.field) {
+        this.cancel();
+        const canvas = this.canvas();
+        if (canvas) canvas.focus({ preventScroll: true });
+      }
+    },
+
+    place(x, y, width, height) {
+      const field = this.make();
+      if (!field) return;
+      field.style.left = x + 'px';
+      field.style.top = y + 'px';
+      field.style.height = Math.max(height, 1) + 'px';
+    },
+
+    // The program has taken or dropped the composition: the browser's input method must
+    // forget it without handing it over once more.
+    cancel() {
+      const field = this.field;
+      if (!field) return;
+      if (this.composing) {
+        this.dropEnd = true;
+        const focused = document.activeElement === field;
+        field.blur();
+        field.value = '';
+        if (focused) field.focus({ preventScroll: true });
+        this.composing = false;
+      } else {
+        field.value = '';
+      }
+    },
+
+    remove() {
+      if (this.field) this.field.remove();
+      this.field = null;
+    },
+  };
+
+  // --- Minimised windows ----------------------------------------------------------------
+
+  function addMinimised(id, title) {
+    removeMinimised(id);
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.dataset.window = String(id);
+    button.textContent = title;
+    button.title = title + ' を元に戻す';
+    button.addEventListener('click', () => module && module.vantileRestoreWindow(id));
+    $('minimised').appendChild(button);
+  }
+
+  function removeMinimised(id) {
+    const old = $('minimised').querySelector('[data-window="' + id + '"]');
+    if (old) old.remove();
+  }
+
+  // --- The folder's files ---------------------------------------------------------------
+
+  function showStorageNote(error) {
+    const note = $('storage-note');
+    note.textContent = 'このブラウザーの保存領域を使えません (' + ((error && error.name) || error) +
+      ')。保存したファイルは、ページを閉じると消えます。';
+    note.hidden = false;
+  }
+
+  function showMessage(text) {
+    const message = $('files-message');
+    message.textContent = text;
+    message.hidden = !text;
+  }
+
+  function fileNames() {
+    const FS = module.FS;
+    return FS.readdir(FOLDER).filter((name) => {
+      if (!name.endsWith('.kq')) return false;
+      try {
+        return FS.isFile(FS.lstat(FOLDER + '/' + name).mode);
+      } catch (e) {
+        return false;
+      }
+    }).sort();
+  }
+
+  function refreshList() {
+    if (!module) return;
+    const list = $('file-list');
+    list.replaceChildren();
+    const names = fileNames();
+    for (const name of names) {
+      const item = document.createElement('li');
+      const label = document.createElement('span');
+      label.className = 'name';
+      label.textContent = name;
+      const download = document.createElement('a');
+      download.href = '#';
+      download.textContent = 'ダウンロード';
+      download.addEventListener('click', (event) => {
+        event.preventDefault();
+        downloadFile(name);
+      });
+      const remove = document.createElement('button');
+      remove.type = 'button';
+      remove.textContent = '削除';
+      remove.addEventListener('click', () => deleteFile(name));
+      item.append(label, download, remove);
+      item.dataset.name = name;
+      list.appendChild(item);
+    }
+    $('no-files').hidden = names.length > 0;
+  }
+
+  function downloadFile(name) {
+    const bytes = module.FS.readFile(FOLDER + '/' + name);
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  }
+
+  // Writes the folder out to the storage; on a refusal, undo() puts the folder back as the
+  // storage still has it.
+  function persist(undo, done) {
+    setBusy(true);
+    module.FS.syncfs(false, (error) => {
+      if (error) {
+        undo();
+        showMessage('ブラウザーの保存領域に書き込めませんでした (' + (error.name || error) +
+          ')。フォルダーは元のままです。');
+      } else {
+        showMessage(done);
+      }
+      setBusy(false);
+    });
+  }
+
+  function previousBytes(path) {
+    try {
+      return module.FS.readFile(path);
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function restore(path, bytes) {
+    if (bytes) module.FS.writeFile(path, bytes);
+    else {
+      try { module.FS.unlink(path); } catch (e) { /* already gone */ }
+    }
+  }
+
+  function deleteFile(name) {
+    if (!confirm('ファイル「' + name + '」を削除します。よろしいですか？')) return;
+    const path = FOLDER + '/' + name;
+    const bytes = previousBytes(path);
+    module.FS.unlink(path);
+    persist(() => restore(path, bytes), 'ファイル「' + name + '」を削除しました。');
+  }
+
+  // A file comes in byte for byte under its own name; whether it is a point file is for the
+  // program's load to say.
+  function importable(name) {
+    return name.endsWith('.kq') && !name.includes('/') && name !== '.' && name !== '..' &&
+      !name.includes('\0') && new TextEncoder().encode(name).length <= 255;
+  }
+
+  async function importFiles(files) {
+    if (!module) return;
+    const FS = module.FS;
+    const undo = [];
+    const taken = [];
+    for (const file of files) {
+      const name = file.name;
+      if (!importable(name)) {
+        showMessage('「' + name + '」は取り込めません。取り込めるのは、名前が「.kq」で終わるファイルだけです。');
+        continue;
+      }
+      const path = FOLDER + '/' + name;
+      const old = previousBytes(path);
+      if (old && !confirm('ファイル「' + name + '」はもうあります。取り込むファイルで置き換えますか？')) continue;
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      const temporary = FOLDER + '/.kq~import';
+      FS.writeFile(temporary, bytes);
+      FS.rename(temporary, path);
+      undo.push(() => restore(path, old));
+      taken.push(name);
+    }
+    if (taken.length === 0) return;
+    persist(() => undo.forEach((step) => step()),
+      taken.map((name) => '「' + name + '」').join('') + 'を取り込みました。');
+  }
+
+  $('import').addEventListener('change', (event) => {
+    const files = Array.from(event.target.files || []);
+    event.target.value = '';
+    importFiles(files);
+  });
+
+  let dragDepth = 0;
+  window.addEventListener('dragenter', (event) => {
+    if (!event.dataTransfer || !Array.from(event.dataTransfer.types).includes('Files')) return;
+    event.preventDefault();
+    dragDepth++;
+    $('drop').hidden = false;
+  });
+  window.addEventListener('dragover', (event) => {
+    if (event.dataTransfer && Array.from(event.dataTransfer.types).includes('Files')) event.preventDefault();
+  });
+  window.addEventListener('dragleave', () => {
+    if (--dragDepth <= 0) {
+      dragDepth = 0;
+      $('drop').hidden = true;
+    }
+  });
+  window.addEventListener('drop', (event) => {
+    event.preventDefault();
+    dragDepth = 0;
+    $('drop').hidden = true;
+    importFiles(Array.from((event.dataTransfer && event.dataTransfer.files) || []));
+  });
+
+  // --- Go -------------------------------------------------------------------------------
+
+  Promise.all([fetchBytes(FONT), fetchBytes(QT_TEXTS).catch(() => null)])
+    .then(([font, texts]) => start(font, texts))
+    .catch((error) => {
+      $('loading').textContent = '読み込めませんでした: ' + error;
+    });
+})();

@@ -101,8 +101,9 @@
 
   // --- Input methods --------------------------------------------------------------------
 
-  // The hidden field lies in the program's canvas: the keys it gets go on to Qt's own key
-  // handling there, and its compositions are the program's.
+  // The hidden field lies over the program's canvas, where the box being typed into is, so
+  // that the input method's candidates open beside it. Its keys go on to the canvas, where Qt
+  // takes them; its compositions go to the program as input method events.
   const ime = {
     field: null,
     composing: false,
@@ -110,6 +111,30 @@
 
     canvas() {
       return $('desk').querySelector('canvas');
+    },
+
+    forwardKey(event) {
+      // A key that the input method takes is the composition's; the rest is Qt's.
+      if (event.isComposing || this.composing || event.keyCode === 229 || event.key === 'Process') return;
+      const canvas = this.canvas();
+      if (!canvas) return;
+      const copy = new KeyboardEvent(event.type, {
+        key: event.key, code: event.code, location: event.location, repeat: event.repeat,
+        ctrlKey: event.ctrlKey, shiftKey: event.shiftKey, altKey: event.altKey,
+        metaKey: event.metaKey, bubbles: true, cancelable: true,
+      });
+      if (!canvas.dispatchEvent(copy)) event.preventDefault();
+    },
+
+    forwardClipboard(event) {
+      // Chromium's Qt listens on the document, where this event arrives anyway.
+      if (window.chrome !== undefined) return;
+      const canvas = this.canvas();
+      if (!canvas) return;
+      const copy = new ClipboardEvent(event.type, {
+        clipboardData: event.clipboardData, bubbles: true, cancelable: true,
+      });
+      if (!canvas.dispatchEvent(copy)) event.preventDefault();
     },
 
     make() {
@@ -124,6 +149,11 @@
       field.setAttribute('autocorrect', 'off');
       field.setAttribute('spellcheck', 'false');
       field.setAttribute('aria-hidden', 'true');
+      field.tabIndex = -1;
+      field.addEventListener('keydown', (event) => this.forwardKey(event));
+      field.addEventListener('keyup', (event) => this.forwardKey(event));
+      for (const type of ['copy', 'cut', 'paste'])
+        field.addEventListener(type, (event) => this.forwardClipboard(event));
       field.addEventListener('compositionstart', () => {
         this.composing = true;
         this.dropEnd = false;
@@ -147,11 +177,12 @@
         if (event.inputType === 'insertText' && event.data) this.send('commit', event.data);
         field.value = '';
       });
-      // A click elsewhere on the canvas would take the browser's focus from the field.
+      // A press on the canvas would take the browser's focus from the field; the program
+      // decides where its focus goes.
       canvas.addEventListener('mousedown', (event) => {
         if (document.activeElement === field) event.preventDefault();
       });
-      canvas.appendChild(field);
+      $('desk').appendChild(field);
       this.field = field;
       return field;
     },

@@ -3,7 +3,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE   ?= cmake
 
-.PHONY: run test bench check-numbers fuzz package deps build clean windows windows-package \
+.PHONY: run test bench bench-long-name check-numbers fuzz package deps build clean windows windows-package \
         test-windows cp932-table web serve-web test-web
 
 # Everything the tests need; `make run` takes only its own set.
@@ -28,12 +28,26 @@ build: deps
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The in-process pairs, then bench/feel: every handler of the Release program under a private
+# X server against the plain-Qt floor. Exits non-zero
+# when a median misses its target. FEEL_ROUNDS sets the rounds of bench/feel (at least 11).
+FEEL_ROUNDS ?= 11
 bench:
 	@scripts/install-deps bench
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVANTILE_BENCH=ON
-	$(CMAKE) --build build-bench -j $(JOBS) --target vantile_bench vantile
+	$(CMAKE) --build build-bench -j $(JOBS) --target vantile_bench vantile feel feel_floor
 	build-bench/bench/vantile_bench
+	build-bench/bench/feel/feel --rounds $(FEEL_ROUNDS) --program build-bench/vantile \
+	  --floor build-bench/bench/feel/feel_floor
 	python3 bench/long_name.py --binary build-bench/vantile
+
+# bench/feel once more with the longest name a cell holds in a cell and on a shown label.
+bench-long-name:
+	@scripts/install-deps bench
+	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVANTILE_BENCH=ON
+	$(CMAKE) --build build-bench -j $(JOBS) --target vantile feel feel_floor
+	build-bench/bench/feel/feel --long-name --rounds $(FEEL_ROUNDS) --program build-bench/vantile \
+	  --floor build-bench/bench/feel/feel_floor
 
 # Not part of the tests: it takes minutes of every core.
 check-numbers:
@@ -83,10 +97,10 @@ test-web:
 	@scripts/install-deps web
 	scripts/web/test build-web
 
-# Writes data/cp932table.{h,cpp} anew from ICU's code page 932 (windows-31j).
+# Writes data/generated/cp932table.{h,cpp} anew from ICU's code page 932 (windows-31j).
 cp932-table: build
 	$(CMAKE) --build $(BUILD) --target cp932_table
-	$(BUILD)/tools/cp932-table/cp932_table data/cp932table.cpp
+	$(BUILD)/tools/cp932-table/cp932_table data/generated/cp932table.cpp
 
 clean:
 	rm -rf $(BUILD) build-bench build-fuzz build-windows build-web

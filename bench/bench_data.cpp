@@ -1,7 +1,8 @@
-// Point data against the standard library and raw file I/O.
+// Point data against the standard library and the C library: number text against
+// std::to_chars, parsing against std::from_chars, and a whole load against a plain reader.
 
+#include "data/numberformat.h"
 #include "data/numberscan.h"
-#include "data/numbertext.h"
 #include "data/pointfile.h"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
+#include <iconv.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -121,49 +124,8 @@ PointTable FullTable()
     return table;
 }
 
-void Save101Ours(benchmark::State& state)
-{
-    QTemporaryDir temporary;
-    const Folder folder = Folder::At(temporary.path());
-    const PointTable table = FullTable();
-    for (auto _ : state) {
-        const FileResult written = WritePointFile(table, QStringLiteral("point"), folder);
-        if (!written.ok()) {
-            state.SkipWithError("the point file was not written");
-            break;
-        }
-    }
-}
-
-// What any atomic save of the same bytes costs: a new file written and made durable,
-// then renamed over the old one; with flushFolder, the rename is made durable too by a
-// sync of the folder. The program's save syncs its folder, so that is its floor; the floor
-// without the sync only shows what the sync costs.
-void SaveBaseline(benchmark::State& state, bool flushFolder)
-{
-    QTemporaryDir temporary;
-    const QByteArray folder = QFile::encodeName(temporary.path());
-    const QByteArray path = QFile::encodeName(QDir(temporary.path()).filePath("point.kq"));
-    const QByteArray temp = path + ".new";
-    const QByteArray bytes = SerializePointFile(FullTable()).bytes;
-    const int dir = flushFolder ? open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-    for (auto _ : state) {
-        const int out = open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        const bool ok = out >= 0
-            && write(out, bytes.constData(), static_cast<std::size_t>(bytes.size())) == bytes.size()
-            && fdatasync(out) == 0;
-        if (out >= 0)
-            close(out);
-        if (!ok || rename(temp.constData(), path.constData()) != 0
-            || (flushFolder && (dir < 0 || fsync(dir) != 0))) {
-            state.SkipWithError("raw write failed");
-            break;
-        }
-    }
-    if (dir >= 0)
-        close(dir);
-}
-
+// The reader through its public read function, from the file as the program saves it,
+// into a table.
 void Load101Ours(benchmark::State& state)
 {
     QTemporaryDir temporary;
@@ -172,18 +134,20 @@ void Load101Ours(benchmark::State& state)
         state.SkipWithError("the point file was not written");
         return;
     }
-    const FolderName file = folder.NameFor(QStringLiteral("point.kq"));
     for (auto _ : state) {
-        const ParseResult read = LoadPointFile(file, folder);
-        if (!read.ok() || read.records.size() != PointTable::RowCount) {
+        PointTable table;
+        const FileResult read = ReadPointFile(table, QStringLiteral("point.kq"), folder);
+        if (!read.ok() || table.LastRowInUse() != PointTable::MaxRow) {
             state.SkipWithError("the point file did not read back");
             break;
         }
-        benchmark::DoNotOptimize(read.records.data());
+        benchmark::DoNotOptimize(table);
     }
 }
 
-// Reads the same bytes back with plain system calls.
+// The same bytes read with plain system calls, split into records and fields, the numbers
+// parsed by std::from_chars and the names decoded from code page 932 by the C library's
+// iconv, into the same rows: what any reader of the file pays, without its checks.
 void Load101Baseline(benchmark::State& state)
 {
     QTemporaryDir temporary;
@@ -196,6 +160,7 @@ void Load101Baseline(benchmark::State& state)
             return;
         }
     }
+    iconv_t decoder = iconv_open("UTF-16LE", "CP932");
     std::vector<char> buffer(static_cast<std::size_t>(bytes.size()) + 1);
     for (auto _ : state) {
         const int in = open(path.constData(), O_RDONLY | O_CLOEXEC);
@@ -206,8 +171,41 @@ void Load101Baseline(benchmark::State& state)
             state.SkipWithError("raw read failed");
             break;
         }
-        benchmark::DoNotOptimize(buffer.data());
+        PointTable table;
+        const char* p = buffer.data();
+        const char* const end = p + got;
+        int records = 0;
+        while (p < end && records < PointTable::RowCount) {
+            const char* close = static_cast<const char*>(std::memchr(p + 1, '"', std::size_t(end - p - 1)));
+            if (*p != '"' || !close)
+                break;
+            QString name(close - p - 1, Qt::Uninitialized);
+            char* from = const_cast<char*>(p + 1);
+            std::size_t fromLeft = std::size_t(close - p - 1);
+            char* to = reinterpret_cast<char*>(name.data());
+            std::size_t toLeft = std::size_t(name.size()) * 2;
+            iconv(decoder, &from, &fromLeft, &to, &toLeft);
+            name.truncate(name.size() - qsizetype(toLeft / 2));
+            const char* x = close + 2;
+            const char* comma = static_cast<const char*>(std::memchr(x, ',', std::size_t(end - x)));
+            const char* eol = static_cast<const char*>(std::memchr(x, '\r', std::size_t(end - x)));
+            if (!comma || !eol)
+                break;
+            double xValue = 0.0;
+            float yValue = 0.0f;
+            std::from_chars(x, comma, xValue);
+            std::from_chars(comma + 1, eol, yValue);
+            (void)table.SetRow(records++, PointRow{std::move(name), xValue, yValue});
+            p = eol + 2;
+        }
+        (void)table.SetLastRow(records - 1);
+        if (records != PointTable::RowCount) {
+            state.SkipWithError("the floor did not read the file");
+            break;
+        }
+        benchmark::DoNotOptimize(table);
     }
+    iconv_close(decoder);
 }
 
 } // namespace
@@ -220,9 +218,5 @@ BENCHMARK(NumberTextOurs)->Name("NumberText/ours");
 BENCHMARK(NumberTextBaseline)->Name("NumberText/baseline");
 BENCHMARK(NumberTextSingleOurs)->Name("NumberTextSingle/ours");
 BENCHMARK(NumberTextSingleBaseline)->Name("NumberTextSingle/baseline");
-BENCHMARK(Save101Ours)->Name("Save101/ours");
-BENCHMARK_CAPTURE(SaveBaseline, durable, true)->Name("Save101/baseline");
-// Save101's ours against the floor that leaves the rename unsynced (SharedOurs in main.cpp).
-BENCHMARK_CAPTURE(SaveBaseline, plain, false)->Name("SaveNoFolderSync101/baseline");
 BENCHMARK(Load101Ours)->Name("Load101/ours");
 BENCHMARK(Load101Baseline)->Name("Load101/baseline");

@@ -1,4 +1,6 @@
-// The benchmark program: every .cpp in bench/ is linked into vantile_bench.
+// The in-process pairs: every .cpp in bench/ is linked into vantile_bench. They time data
+// code against the standard library only, where that is a true floor; what a user feels of
+// the windows is timed end to end by bench/feel.
 //
 // How a file adds a measurement: register two Google Benchmark functions whose
 // names are "<Pair>/ours" and "<Pair>/baseline", for example
@@ -7,22 +9,11 @@
 // Both run in this process, repeated and interleaved at random, and the table printed
 // at the end gives for each pair the median time of each side and
 // ratio = median ours / median baseline, next to the pair's target (Targets below).
-// A pair may borrow another pair's ours instead of timing its own (SharedOurs below).
-// Benchmarks of widgets may assume a QApplication: when the graph library is
-// linked (VANTILE_BENCH_WIDGETS), main creates one, on the offscreen platform
-// unless a display is set, with the program's fonts; otherwise only a
-// QCoreApplication exists.
+// The program exits 1 when a pair's ratio misses its target.
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#ifdef VANTILE_BENCH_WIDGETS
-#include <QApplication>
-
-#include "ui/accessible.h"
-#include "ui/compositionguard.h"
-#include "ui/controls.h"
-#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -36,16 +27,8 @@ namespace {
 
 // The most a pair's ratio may be; pairs not listed have none.
 const std::map<std::string, double> Targets = {
-    {"NumberText", 1.25},       {"ParseLeadingNumber", 1.5}, {"Save101", 1.2},
-    {"Load101", 5.0},           {"Plot1", 1.05},             {"Plot10", 1.05},
-    {"Plot100", 1.05},          {"GridDraw", 2.0},           {"RepaintAfterGrids", 1.05},
-    {"StartUp", 1.2},           {"FirstPaint", 1.05},
+    {"NumberText", 1.25}, {"ParseLeadingNumber", 1.5}, {"Load101", 2.0},
 };
-
-// Pairs that time only a baseline and compare it with another pair's ours, so that one
-// measurement of our code is set against two floors.
-const std::map<std::string, std::string> SharedOurs = {{"SaveNoFolderSync101", "Save101"},
-                                                       {"FirstPaintBare", "FirstPaint"}};
 
 struct PairTimes {
     std::vector<double> ours;
@@ -61,12 +44,12 @@ double Median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// Shows the usual console output and keeps every repetition's time per iteration.
+// Keeps every repetition's time per iteration; only the ratios are printed, since a time
+// on this shared machine means nothing beside a baseline of the same moment.
 class PairReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
@@ -83,16 +66,13 @@ public:
         }
     }
 
-    void PrintTable() const
+    /// Prints the table; false when a pair missed its target or has no times.
+    bool PrintTable() const
     {
-        std::printf("\n%-22s %12s %12s %8s %8s %4s\n", "pair", "ours (µs)", "base (µs)", "ratio",
-                    "target", "n");
+        bool ok = true;
+        std::printf("\n%-22s %8s %8s %4s\n", "pair", "ratio", "target", "n");
         for (const auto& [pair, own] : m_pairs) {
-            PairTimes times = own;
-            if (const auto shared = SharedOurs.find(pair); shared != SharedOurs.end() && times.ours.empty()) {
-                if (const auto from = m_pairs.find(shared->second); from != m_pairs.end())
-                    times.ours = from->second.ours;
-            }
+            const PairTimes& times = own;
             const double ours = Median(times.ours);
             const double baseline = Median(times.baseline);
             const auto target = Targets.find(pair);
@@ -100,17 +80,18 @@ public:
             if (target != Targets.end())
                 std::snprintf(targetText, sizeof targetText, "<= %.2f", target->second);
             if (ours <= 0.0 || baseline <= 0.0) {
-                std::printf("%-22s %12s %12s %8s %8s\n", pair.c_str(), "", "", "missing",
-                            targetText);
+                std::printf("%-22s %8s %8s\n", pair.c_str(), "missing", targetText);
+                ok = false;
                 continue;
             }
             const double ratio = ours / baseline;
             const bool missed = target != Targets.end() && ratio > target->second;
-            std::printf("%-22s %12.3f %12.3f %8.2f %8s %4zu%s\n", pair.c_str(), ours / 1e3,
-                        baseline / 1e3, ratio, targetText,
+            std::printf("%-22s %8.2f %8s %4zu%s\n", pair.c_str(), ratio, targetText,
                         std::min(times.ours.size(), times.baseline.size()),
                         missed ? "  over target" : "");
+            ok = ok && !missed;
         }
+        return ok;
     }
 
 private:
@@ -146,17 +127,7 @@ bool HasFlag(int argc, char** argv, const char* prefix)
 
 int main(int argc, char** argv)
 {
-#ifdef VANTILE_BENCH_WIDGETS
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    // The windows are built as the program builds them, with what it installs first.
-    vantile::InstallFonts();
-    vantile::InstallAccessibleFactory();
-    vantile::CompositionGuard compositionGuard(app);
-#else
     QCoreApplication app(argc, argv);
-#endif
     // Medians of repetitions, interleaved so that a noisy moment of this shared machine
     // does not fall on one side of a pair only. The command line may say otherwise.
     std::vector<char*> args(argv, argv + argc);
@@ -175,7 +146,7 @@ int main(int argc, char** argv)
         return 1;
     PairReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTable();
+    const bool ok = reporter.PrintTable();
     benchmark::Shutdown();
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 # The Windows build, cross-built with mingw-w64 against the Qt that scripts/windows/build-qt
-# makes: the compiler's runtime DLLs, the Wine runner for the tests, and the folder that
-# holds the program with everything it needs (dist/vantile).
+# makes: the compiler's runtime DLLs and Qt's Japanese texts, which the folder that holds the
+# program with everything it needs (dist/vantile) takes. The Wine runner of the tests is
+# tests/windows/WineRunner.cmake.
 
 # Qt's DLLs and ours import the compiler's C++ runtime and its thread library.
 set(VANTILE_RUNTIME_DLLS)
@@ -20,28 +21,4 @@ set(VANTILE_QT_TRANSLATIONS /usr/share/qt6/translations CACHE PATH
 set(VANTILE_QTBASE_JA ${VANTILE_QT_TRANSLATIONS}/qtbase_ja.qm)
 if(NOT EXISTS ${VANTILE_QTBASE_JA})
   message(FATAL_ERROR "${VANTILE_QTBASE_JA} is missing: install qt6-translations-l10n")
-endif()
-
-# Runs a Windows program under Wine with the DLLs found; CTest runs the tests through it.
-get_target_property(vantile_qtcore Qt6::Core IMPORTED_LOCATION_RELEASE)
-if(NOT vantile_qtcore)
-  get_target_property(vantile_qtcore Qt6::Core LOCATION)
-endif()
-get_filename_component(VANTILE_QT_BIN "${vantile_qtcore}" DIRECTORY)
-set(vantile_dll_dirs "${VANTILE_QT_BIN}")
-foreach(dll ${VANTILE_RUNTIME_DLLS})
-  get_filename_component(dir "${dll}" DIRECTORY)
-  list(APPEND vantile_dll_dirs "${dir}")
-endforeach()
-list(REMOVE_DUPLICATES vantile_dll_dirs)
-set(VANTILE_DLL_DIRS)
-foreach(dir ${vantile_dll_dirs})
-  string(APPEND VANTILE_DLL_DIRS " \"${dir}\"")
-endforeach()
-set(VANTILE_WINE_RUN ${PROJECT_BINARY_DIR}/wine-run)
-configure_file(${PROJECT_SOURCE_DIR}/scripts/windows/wine-run.in ${VANTILE_WINE_RUN} @ONLY
-               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                                WORLD_READ WORLD_EXECUTE)
-if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VANTILE_WINE_RUN} --qtest)
 endif()

@@ -1,6 +1,6 @@
 #include "cp932.h"
 
-#include "cp932table.h"
+#include "generated/cp932table.h"
 
 #include <algorithm>
 #include <array>

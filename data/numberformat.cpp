@@ -1,6 +1,7 @@
 // Numbers to text: each real rounded to 7 or 15 significant digits and written in plain
 // decimal where it fits, in exponent form elsewhere.
 
+#include "numberformat.h"
 #include "numberscan.h"
 #include "numbertext.h"
 #include "realconv.h"

@@ -6,7 +6,6 @@
 // An exponent without digits is not part of the number.
 
 #include "numberscan.h"
-#include "numbertext.h"
 #include "realconv.h"
 
 #include <algorithm>
@@ -17,7 +16,6 @@
 #include <limits>
 #include <memory>
 #include <system_error>
-#include <type_traits>
 
 namespace vantile {
 
@@ -92,18 +90,17 @@ char ShapeChar(char16_t c)
     return '\0';
 }
 
-// Steps through the shape characters of a text, over the ones the form ignores. The text
-// is UTF-16, or bytes of a file whose bytes from 80 on are no ASCII character.
-template <Form form, typename Char>
+// Steps through the shape characters of a text, over the ones the form ignores.
+template <Form form>
 class Cursor {
 public:
-    Cursor(const Char* text, qsizetype size) : m_text(text), m_size(size) {}
+    Cursor(const char16_t* text, qsizetype size) : m_text(text), m_size(size) {}
     char Peek()
     {
         if constexpr (form == Form::Field) // ignores nothing
-            return m_pos < m_size ? ShapeChar<form>(static_cast<std::make_unsigned_t<Char>>(m_text[m_pos])) : '\0';
+            return m_pos < m_size ? ShapeChar<form>(m_text[m_pos]) : '\0';
         for (; m_pos < m_size; ++m_pos) {
-            const char c = ShapeChar<form>(static_cast<std::make_unsigned_t<Char>>(m_text[m_pos]));
+            const char c = ShapeChar<form>(m_text[m_pos]);
             if (c != Ignored)
                 return c;
         }
@@ -115,7 +112,7 @@ public:
     bool AtEnd() const { return m_pos == m_size; }
 
 private:
-    const Char* m_text;
+    const char16_t* m_text;
     qsizetype m_size;
     qsizetype m_pos = 0;
 };
@@ -199,8 +196,8 @@ struct Scanned {
 // Reads the shape at the start of the text. Its digits are gathered as an integer and a
 // power of ten on the way; where those do not give the value exactly, the shape is
 // converted from the ASCII copy written on the way too.
-template <Form form, typename Char>
-Scanned Scan(const Char* const text, const qsizetype textSize)
+template <Form form>
+Scanned Scan(const char16_t* const text, const qsizetype textSize)
 {
     // The copy is never longer than the text; short texts stay on the stack.
     constexpr qsizetype stackSize = 128;
@@ -211,7 +208,7 @@ Scanned Scan(const Char* const text, const qsizetype textSize)
     char* const ascii = heap ? heap.get() : stack;
     std::size_t length = 0; // of the unsigned shape in `ascii`
 
-    Cursor<form, Char> cursor(text, textSize);
+    Cursor<form> cursor(text, textSize);
     char c = cursor.Peek();
     bool negative = false;
     if (c == '+' || c == '-') {
@@ -302,29 +299,14 @@ std::optional<double> ConvertDecimal(std::string_view ascii)
     return negative ? -value : value;
 }
 
-namespace {
-
-template <typename Char>
-FieldNumber ReadField(const Char* field, qsizetype size)
+FieldNumber ParseNumberField(QStringView field)
 {
-    const Scanned number = Scan<Form::Field>(field, size);
+    const Scanned number = Scan<Form::Field>(field.utf16(), field.size());
     if (number.status == Status::NoNumber || !number.whole)
         return {FieldNumberStatus::NotNumber, 0.0};
     if (number.status == Status::TooLarge)
         return {FieldNumberStatus::OutOfRange, 0.0};
     return {FieldNumberStatus::Ok, number.value};
-}
-
-} // namespace
-
-FieldNumber ParseNumberField(QStringView field)
-{
-    return ReadField(field.utf16(), field.size());
-}
-
-FieldNumber ParseNumberField(std::string_view field)
-{
-    return ReadField(field.data(), static_cast<qsizetype>(field.size()));
 }
 
 double ParseLeadingValue(QStringView text)

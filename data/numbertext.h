@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QString>
-#include <QStringView>
+// The tagged number and the conversions between its kinds. Its text is numberformat.h's,
+// and the reading of text is numberscan.h's.
 
-#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <variant>
@@ -22,32 +21,6 @@ inline TaggedNumber Tagged(const std::optional<double>& value)
 {
     return value ? TaggedNumber(*value) : TaggedNumber();
 }
-
-/// The leading number of a free text. Blanks anywhere are ignored, full-width
-/// digits, signs, the full stop and the ideographic space count as ASCII, and so do
-/// the minus and full stop forms input methods write (− ー as "-", 。 ｡ as ".").
-/// A text without a leading number gives 0; one beyond the double range gives nothing.
-std::optional<double> ParseLeadingNumber(QStringView text);
-
-namespace detail {
-/// ParseLeadingNumber with NaN for nothing, which no text reads as: a plain double comes
-/// back faster than an optional.
-double ParseLeadingValue(QStringView text);
-} // namespace detail
-
-inline std::optional<double> ParseLeadingNumber(QStringView text)
-{
-    const double value = detail::ParseLeadingValue(text);
-    if (std::isnan(value))
-        return std::nullopt;
-    return value;
-}
-
-/// 7 significant digits for a single, 15 for a double, plain decimal where it fits.
-QString NumberText(const TaggedNumber& value);
-
-/// NumberText(ParseLeadingNumber(NumberText(value))), the outer step in double precision.
-QString ReparsedText(const TaggedNumber& value);
 
 /// Nearest single, ties to even; nothing when the value leaves the single range.
 std::optional<float> ToSingle(double value);

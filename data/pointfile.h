@@ -1,76 +1,46 @@
 #pragma once
 
-#include "folderfile.h"
+// The save and the load of point files: the format (pointformat.h) over the folder
+// (folder.h), with the words of every refusal from filemessages.h.
+
+#include "folder.h"
+#include "pointformat.h"
 #include "pointtable.h"
 
-#include <QByteArray>
 #include <QString>
-#include <QStringView>
 
-#include <vector>
+#include <functional>
 
 namespace vantile {
 
-/// The result of a point-file operation: empty error means success.
+/// The result of a point-file command: empty error means success.
 struct FileResult {
     QString error; ///< a Japanese message for the user, saying what was kept; empty on success
+    /// On success, a line to tell beside it: a save whose arrival on the disk the system
+    /// could not confirm.
+    QString note;
     bool ok() const { return error.isEmpty(); }
 };
-
-/// The bytes of a point file for rows 0..LastRow, or a refusal naming row and character.
-struct SerializeResult {
-    QByteArray bytes;
-    QString error;
-    bool ok() const { return error.isEmpty(); }
-};
-
-/// All records of a point file, parsed completely before anything is applied.
-struct ParseResult {
-    std::vector<PointRow> records;
-    QString error; ///< names the file, the line and the reason
-    bool ok() const { return error.isEmpty(); }
-};
-
-/// Largest file the reader accepts.
-inline constexpr qint64 MaxPointFileBytes = 16 * 1024 * 1024;
-
-/// Serialises rows 0..LastRow (empty counts as 0, -1 gives no record) in code page 932.
-SerializeResult SerializePointFile(const PointTable& table);
-
-/// Parses the bytes of a point file; fileName is used in messages only. A name longer
-/// than PointTable::MaxNameLength is refused.
-ParseResult ParsePointFile(const QByteArray& bytes, const QString& fileName);
-
-namespace detail {
-/// The reader that ParsePointFile leaves every file to that is not as the program writes
-/// it: character by character in the decoded text, naming the line and reason of a fault.
-/// Reads any file as ParsePointFile does; the fuzzer holds the two to that.
-ParseResult ReadPointFileText(const QByteArray& bytes, const QString& fileName);
-} // namespace detail
-
-/// Stores records into rows 0, 1, ... and sets LastRow to their count - 1.
-/// Fails, writing nothing, when there are more records than rows.
-[[nodiscard]] bool ApplyPointRecords(PointTable& table, const std::vector<PointRow>& records);
-
-/// Refusal message when a data name, or a file name, would not name a file of the folder
-/// itself: "/", "\\", U+0000, "." and ".."; empty when usable.
-QString DataNameError(const QString& name);
-
-/// Refusal message when the system cannot hold fileName as a file name: on Windows a
-/// reserved device name (CON, NUL, COM1, ..., also with an extension), a character such
-/// as "?" or a control character, or a dot or blank at the end; empty when it can. Other
-/// systems have no such rule.
-QString FileNameError(const QString& fileName);
-
-/// The text with control characters shown as visible escapes (<U+0001>), for messages.
-QString VisibleText(QStringView text);
 
 /// Writes dataName + ".kq" in the folder atomically; an existing file is kept on any
-/// failure. The file is the one the folder's list shows under that name (see
+/// failure. Once the new file has the name the save is done, even where flushing the
+/// folder then fails: the note says so. The file is the one the folder's list shows under that name (see
 /// Folder::NameFor), so a save replaces a loaded file whatever its name's encoding.
 /// A name that is not a regular file of the folder itself (a link, a FIFO, ...), or
 /// that this user may not write, is refused before anything is written.
 FileResult WritePointFile(const PointTable& table, const QString& dataName, const Folder& folder);
+
+/// WritePointFile of that very file, as a list or a load named it: of two files that show
+/// the same name (one in UTF-8, one in code page 932), the one that was loaded.
+FileResult WritePointFile(const PointTable& table, const FolderName& file, const Folder& folder);
+
+/// The last step of a save of fileName that WritePointFile reported as `written`: the folder
+/// hands its changes to the storage that outlasts the program (Folder::KeepChanges), then
+/// done gets `written`, or the storage's refusal, which leaves the stored files as they were.
+/// At once, before this returns, where the save has put everything on the disk; in the
+/// browser once its storage has answered.
+void KeepSavedFile(const Folder& folder, const QString& fileName, const FileResult& written,
+                   std::function<void(const FileResult&)> done);
 
 /// Reads and parses the file without touching any table; only a regular file is read.
 ParseResult LoadPointFile(const FolderName& file, const Folder& folder);

@@ -11,6 +11,7 @@
 
 #include "fuzzcheck.h"
 
+#include "data/numberformat.h"
 #include "data/numberscan.h"
 #include "data/numbertext.h"
 

@@ -1,15 +1,16 @@
-// The point-file reader on arbitrary bytes. Whatever it accepts must fit the
-// table, and saving what it read must give a file that reads back the same:
-// the same names, x present exactly where it was and showing the same text,
-// y within the rounding of its 7 digits; and from the second save on the
-// bytes do not change. The code page 932 converters, kept between calls, read and
-// write as fresh ones.
+// The point-file reader on arbitrary bytes. It takes exactly what the reference made from
+// ICU's converter reads as code page 932. Whatever it accepts must fit the table, and
+// saving what it read must give a file that reads back the same: the same names, x
+// present exactly where it was and showing the same text, y within the rounding of its 7
+// digits; and from the second save on the bytes do not change. The code page 932
+// converters, kept between calls, read and write as fresh ones.
 
 #include "fuzzcheck.h"
 
 #include "data/cp932.h"
-#include "data/numbertext.h"
-#include "data/pointfile.h"
+#include "data/filemessages.h"
+#include "data/numberformat.h"
+#include "data/pointformat.h"
 #include "tools/cp932-table/icucp932.h"
 
 #include <QByteArray>
@@ -18,7 +19,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 using namespace vantile;
@@ -49,23 +49,19 @@ void CheckKeptConverters(const QByteArray& bytes)
     FUZZ_CHECK(EncodeCp932(*decoded) == icu::Encode(*decoded), "a kept encoder writes differently");
 }
 
-// The reader of the program's own files must read every file as the full reader does,
-// with the same records or the same message.
-void CheckSameAsFullReader(const QByteArray& bytes, const ParseResult& parsed)
+// The reader takes exactly the bytes that the reference reads as code page 932, and its
+// words say the same as its fault.
+void CheckAgainstReference(const QByteArray& bytes, const ParseResult& parsed)
 {
-    if (bytes.size() > MaxPointFileBytes)
+    std::vector<PointRow> records;
+    const FormatFault fault = ReadPointRecords(bytes, records);
+    FUZZ_CHECK(fault.ok() == parsed.ok(), "the reader and its words disagree");
+    FUZZ_CHECK(FormatFaultText(fault, QStringLiteral("fuzz.kq")) == parsed.error, "the words are not the fault's");
+    if (!icu::Available() || bytes.size() > MaxPointFileBytes)
         return;
-    const ParseResult full = detail::ReadPointFileText(bytes, QStringLiteral("fuzz.kq"));
-    FUZZ_CHECK(full.error == parsed.error, "the two readers refuse differently");
-    FUZZ_CHECK(full.records.size() == parsed.records.size(), "the two readers read other counts");
-    for (std::size_t i = 0; i < full.records.size(); ++i) {
-        const PointRow& a = full.records[i];
-        const PointRow& b = parsed.records[i];
-        FUZZ_CHECK(a.name == b.name, "the two readers read other names");
-        FUZZ_CHECK(a.x.has_value() == b.x.has_value() && (!a.x || std::memcmp(&*a.x, &*b.x, sizeof(double)) == 0),
-                   "the two readers read other x");
-        FUZZ_CHECK(std::memcmp(&a.y, &b.y, sizeof(float)) == 0, "the two readers read other y");
-    }
+    const bool readable = icu::Decode(bytes).has_value();
+    FUZZ_CHECK(readable == (fault.kind != FormatFault::Kind::NotCodePage932),
+               "the reader and the reference read other bytes as code page 932");
 }
 
 } // namespace
@@ -75,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     CheckKeptConverters(bytes);
     const ParseResult parsed = ParsePointFile(bytes, QStringLiteral("fuzz.kq"));
-    CheckSameAsFullReader(bytes, parsed);
+    CheckAgainstReference(bytes, parsed);
     if (!parsed.ok()) {
         FUZZ_CHECK(parsed.records.empty(), "a failed read handed back records");
         return 0;

@@ -1,8 +1,8 @@
 #include "form1.h"
 
-#include "data/numbertext.h"
 #include "data/pointtable.h"
 #include "data/realconv.h"
+#include "graph/papercopy.h"
 #include "table/form2.h"
 #include "ui/controls.h"
 #include "ui/endprogram.h"
@@ -17,9 +17,11 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <tuple>
 
@@ -105,6 +107,8 @@ Form1::Form1(PointTable& table, QWidget* parent) : QMainWindow(parent), m_table(
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("Form1Client"));
     setCentralWidget(client);
+    m_client = client;
+    client->installEventFilter(this);
 
     m_tracker = new FocusTracker(this);
     BuildPaper(client);
@@ -116,6 +120,7 @@ Form1::Form1(PointTable& table, QWidget* parent) : QMainWindow(parent), m_table(
 
     Form_Load();
     DescribePaper();
+    InstallPaperCopy(this, m_picture1);
     m_picture1->setFocus();
 }
 
@@ -145,6 +150,18 @@ QWidget* Form1::UnitNamesDialog() const
 void Form1::closeEvent(QCloseEvent* event)
 {
     RunUnload(event, [this](bool& cancel) { Form_Unload(cancel); });
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    // Once the window is on the screen, the hundred hidden labels are made in the next idle
+    // moment: the first frame does not wait for them, and the first plot and the first
+    // show find them ready.
+    if (watched == m_client && event->type() == QEvent::Paint) {
+        m_client->removeEventFilter(this);
+        QTimer::singleShot(0, m_pointLabel, &LabelArray::CreateLoaded);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Form1::Form_Load()
@@ -392,7 +409,8 @@ void Form1::SetTabOrder()
 
 void Form1::LoadPointLabels()
 {
-    // Made on first use: a hundred hidden labels at start-up cost half the window's creation.
+    // Made on first use, or right after the first paint (eventFilter): a hundred hidden
+    // labels at start-up would cost half the window's creation.
     m_pointLabel->LoadLater(1, PointLabelCount);
 }
 
@@ -428,9 +446,10 @@ void Form1::DescribePaper()
                                 ? QString::number(m_view.TickX)
                                 : QStringLiteral("横 %1・縦 %2").arg(m_view.TickX).arg(m_view.TickY);
     const QString description =
-        QStringLiteral("軸：%1、目盛り：%2、目盛りの間隔：%3 トゥイップ、打った点：%4 個")
+        QStringLiteral("軸：%1、目盛り：%2、目盛りの間隔：%3 トゥイップ、打った点：%4 個。%5")
             .arg(m_axesDrawn ? drawn : none, m_gridDrawn ? drawn : none, spacing)
-            .arg(m_dots.size());
+            .arg(m_dots.size())
+            .arg(PaperCopyHint());
     m_picture1->setAccessibleDescription(description);
 }
 

@@ -72,6 +72,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    /// The first paint of the client area: the point labels are made right after it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Form_Load();               // view defaults, "1.0" in both boxes, labels 1..100, moved
@@ -153,6 +155,7 @@ private:
     };
     std::optional<DescribedState> m_described;
     QPointer<QWidget> m_form3; // the unit names dialog while it exists
+    QWidget* m_client = nullptr;   // watched for its first paint
 };
 
 } // namespace vantile

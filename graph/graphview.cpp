@@ -1,5 +1,7 @@
 #include "graphview.h"
 
+#include "data/numberformat.h"
+#include "data/numberscan.h"
 #include "data/numbertext.h"
 #include "data/pointtable.h"
 

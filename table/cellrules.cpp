@@ -1,5 +1,6 @@
 #include "cellrules.h"
 
+#include "data/numberscan.h"
 #include "data/numbertext.h"
 #include "data/pointtable.h"
 

@@ -1,5 +1,7 @@
 #include "form2.h"
 
+#include "data/filemessages.h"
+#include "data/numberformat.h"
 #include "data/numbertext.h"
 #include "data/pointfile.h"
 #include "data/pointtable.h"
@@ -17,8 +19,11 @@
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+
+#include <utility>
 
 namespace vantile {
 
@@ -37,9 +42,6 @@ QString NameCellName(int row) { return QStringLiteral("点の名前 %1").arg(row
 QString XCellName(int row) { return QStringLiteral("横軸の座標 %1").arg(row + 1); }
 QString YCellName(int row) { return QStringLiteral("縦軸の座標 %1").arg(row + 1); }
 
-QString SaveFailedTitle() { return QStringLiteral("保存できませんでした"); }
-QString LoadFailedTitle() { return QStringLiteral("読み出しできませんでした"); }
-
 TextBox* MakeCell(QWidget* parent, int index, double left, double top, double width, bool border,
                   const QString& objectName, const QString& accessibleName)
 {
@@ -51,7 +53,8 @@ TextBox* MakeCell(QWidget* parent, int index, double left, double top, double wi
 
 } // namespace
 
-Form2::Form2(PointTable& table, QWidget* parent) : QMainWindow(parent), m_table(table)
+Form2::Form2(PointTable& table, QWidget* parent, Folder folder)
+    : QMainWindow(parent), m_table(table), m_folder(std::move(folder))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("Form2"));
@@ -210,14 +213,37 @@ void Form2::Ybar_KeyDown(int index, int keyCode, Qt::KeyboardModifiers)
 void Form2::Command1_Click()
 {
     const QString dataName = m_text1->text();
-    // The writer checks everything before touching the disk and says what it kept.
-    if (const FileResult written = WritePointFile(m_table, dataName, m_file1->Directory()); !written.ok()) {
+    // The writer checks everything before touching the disk and says what it kept. After a
+    // load, the data name it gave names the file it read, whatever twin shows that name too.
+    const FileResult written = m_loaded && dataName == m_loadedDataName
+        ? WritePointFile(m_table, *m_loaded, m_folder)
+        : WritePointFile(m_table, dataName, m_folder);
+    if (!written.ok()) {
         MsgBox(this, written.error, MsgBoxExclamationOk, SaveFailedTitle());
         return;
     }
-    m_file1->Refresh();
-    MsgBox(this, QStringLiteral("ファイル名「") + VisibleText(dataName) + QStringLiteral("」で、保存しました"),
-           MsgBoxExclamationOk, QStringLiteral("保存完了！"));
+    // Saved once the storage that outlasts the program has the file: on a disk it has it
+    // already; the browser's storage answers later, and the page takes no input meanwhile.
+    KeepSavedFile(m_folder, dataName + QStringLiteral(".kq"), written,
+                  [self = QPointer<Form2>(this), dataName](const FileResult& kept) {
+                      if (self)
+                          self->Saved(dataName, kept);
+                  });
+}
+
+void Form2::Saved(const QString& dataName, const FileResult& kept)
+{
+    // A refused save has left the folder as it was, which the list shows again too.
+    ListFiles();
+    if (!kept.ok()) {
+        MsgBox(this, kept.error, MsgBoxExclamationOk, SaveFailedTitle());
+        return;
+    }
+    QString prompt = QStringLiteral("ファイル名「") + VisibleText(dataName) + QStringLiteral("」で、保存しました");
+    // A save whose arrival on the disk the system could not confirm is still a save.
+    if (!kept.note.isEmpty())
+        prompt += u'\n' + kept.note;
+    MsgBox(this, prompt, MsgBoxExclamationOk, QStringLiteral("保存完了！"));
 }
 
 void Form2::Command2_Click()
@@ -235,20 +261,28 @@ void Form2::File1_DblClick()
     const QString& fileName = file.text;
     if (fileName.size() < 3)
         return;
-    const int answer =
-        MsgBox(this, QStringLiteral("ファイル") + VisibleText(fileName) + QStringLiteral("を読み出します"),
-               MsgBoxQuestionOkCancel, QStringLiteral("ファイルの読み出し"));
-    if (answer != MsgBoxOk)
-        return;
+    // The load goes on once the user has answered OK.
+    MsgBox(this, QStringLiteral("ファイル") + VisibleText(fileName) + QStringLiteral("を読み出します"),
+           MsgBoxQuestionOkCancel, QStringLiteral("ファイルの読み出し"),
+           [self = QPointer<Form2>(this), file](int answer) {
+               if (self && answer == MsgBoxOk)
+                   self->Load(file);
+           });
+}
 
+void Form2::Load(const FolderName& file)
+{
+    const QString& fileName = file.text;
     // The reader changes the table only once the whole file is read and checked, so a
     // bad file costs neither the table nor the data name; its clear is the table's part
     // of the clear command.
-    if (const FileResult read = ReadPointFile(m_table, file, m_file1->Directory()); !read.ok()) {
+    if (const FileResult read = ReadPointFile(m_table, file, m_folder); !read.ok()) {
         MsgBox(this, read.error, MsgBoxExclamationOk, LoadFailedTitle());
         return;
     }
     m_text1->SetText(fileName.left(fileName.size() - 3));
+    m_loaded = file;
+    m_loadedDataName = m_text1->text();
     ClearCells();
     LoadFill(ScrollValue());
     m_file1->hide();
@@ -340,8 +374,9 @@ void Form2::BuildSaveLoadArea(QWidget* client)
     m_command2->setObjectName(QStringLiteral("Command2"));
     m_command2->setAccessibleName(m_command2->text());
 
-    m_file1 = new FileListBox(QStringLiteral("*.kq"), client);
+    m_file1 = new FileListBox(client);
     m_file1->setObjectName(QStringLiteral("File1"));
+    ListFiles();
     PlaceTwips(m_file1, 2040, 4080, 1815, 1170);
     m_file1->setAccessibleName(QStringLiteral("読み出すファイルの一覧"));
     m_file1->hide();
@@ -415,6 +450,13 @@ void Form2::ClearCells()
         m_xbar[r]->setText(QString());
         m_ybar[r]->setText(QString());
     }
+}
+
+void Form2::ListFiles()
+{
+    // Regular files of this folder only: a link may lead out of it, and a FIFO or a device
+    // would block the read. Names starting with a dot (".kq") are listed too.
+    m_file1->SetListing(m_folder.List(QStringLiteral("*.kq")));
 }
 
 void Form2::MoveToCell(CellRef cell)

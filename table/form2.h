@@ -2,11 +2,13 @@
 
 #include "cellrules.h"
 
+#include "data/folder.h"
 #include "data/numbertext.h"
 
 #include <QMainWindow>
 
 #include <array>
+#include <optional>
 
 class QAction;
 class QCloseEvent;
@@ -18,6 +20,7 @@ class QScrollBar;
 namespace vantile {
 
 class FileListBox;
+struct FileResult;
 class FocusTracker;
 class Label;
 class PointTable;
@@ -29,7 +32,8 @@ class Form2 : public QMainWindow {
     Q_OBJECT
 public:
     /// Creates the window and runs its load step. Closing it with the close box deletes it.
-    explicit Form2(PointTable& table, QWidget* parent = nullptr);
+    /// The saves, the loads and the file list use `folder`, held open while the window lives.
+    explicit Form2(PointTable& table, QWidget* parent = nullptr, Folder folder = Folder::Current());
 
     /// The scroll value v: screen row r shows table row v + r.
     int ScrollValue() const;
@@ -75,6 +79,10 @@ private:
     void Command1_Click();                        // データを保存する: the table saved as Text1.kq
     void Command2_Click();                        // データを読み出す: the file list shown
     void File1_DblClick();                        // the chosen file read, once the user agrees
+    /// The save's steps once the folder's storage has answered.
+    void Saved(const QString& dataName, const FileResult& kept);
+    /// The load's steps once the user has agreed.
+    void Load(const FolderName& file);
 
     void BuildGrid(QWidget* client);
     void BuildSaveLoadArea(QWidget* client);
@@ -86,6 +94,8 @@ private:
     /// Names the cells after the table rows they show, so a screen reader says which row.
     void NameCells(int firstRow);
     void ClearCells();
+    /// Lists the folder's point files anew in the file list.
+    void ListFiles();
     /// Selects the cell's whole text, then moves the focus there through the tracker.
     void MoveToCell(CellRef cell);
     void RunPlan(const NavPlan& plan);
@@ -95,6 +105,11 @@ private:
     void CommitUncommitted();
 
     PointTable& m_table;
+    Folder m_folder;                                // where the saves, the loads and the list go
+    /// The file that the last load read, which a save writes again while the data name is
+    /// the one that load gave: of two files that show the same name, that one.
+    std::optional<FolderName> m_loaded;
+    QString m_loadedDataName;
     FocusTracker* m_tracker = nullptr;              // raises the cells' lost focus
     std::array<TextBox*, VisibleRows> m_pname{};    // the names of the rows shown
     std::array<TextBox*, VisibleRows> m_xbar{};     // their x

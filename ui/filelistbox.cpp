@@ -1,29 +1,21 @@
 #include "filelistbox.h"
 
+#include "data/filemessages.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 
-#include <utility>
-
 namespace vantile {
 
-FileListBox::FileListBox(const QString& pattern, QWidget* parent, Folder folder)
-    : QListWidget(parent), m_pattern(pattern), m_folder(std::move(folder))
+FileListBox::FileListBox(QWidget* parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
-    Refresh();
 }
 
-void FileListBox::Refresh()
+void FileListBox::SetListing(const FolderListing& listing)
 {
     clear();
-    // Hidden: on this system a name starting with a dot (".kq") is a hidden file.
-    // Regular files of this folder only: a link may lead out of it, and a FIFO or a
-    // device would block the read. The pattern matches as the file system compares
-    // names: "A.KQ" is not "*.kq" where saving its data name would write a second file
-    // beside it, and is one on Windows, where the save replaces it.
-    const FolderListing listing = m_folder.List(m_pattern);
     for (const FolderName& file : listing.files) {
         auto* entry = new QListWidgetItem(file.text, this);
         entry->setData(Qt::UserRole, file.native);
@@ -32,9 +24,9 @@ void FileListBox::Refresh()
     // Said beside the entries, so that they stay names of files that can be loaded.
     QString note;
     if (!listing.status.ok())
-        note = QStringLiteral("このフォルダーの中を読めないため、一覧は空です。");
+        note = ListUnreadableNote();
     else if (m_unreadable > 0)
-        note = QStringLiteral("名前を読めないファイルが %1 個あり、一覧に載せていません。").arg(m_unreadable);
+        note = UnreadableNamesNote(m_unreadable);
     setAccessibleDescription(note);
     setToolTip(note);
 }

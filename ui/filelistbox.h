@@ -1,32 +1,31 @@
 #pragma once
 
-#include "data/folderfile.h"
+#include "data/folder.h"
 
 #include <QListWidget>
 
 namespace vantile {
 
-/// Names of the regular files of a folder that match a pattern (case-sensitively, and on
-/// Windows without regard to case), extension included. Read at creation and on Refresh only. Names starting with a
-/// dot are listed too; links, FIFOs, devices and folders are not. The list holds its
-/// folder open, and the saves and loads it serves use that folder.
+/// The files that its owner gives it, by the names the folder's list shows, extension
+/// included; the owner holds the folder and lists it (Folder::List), and the list keeps
+/// each entry's own name for a load. A folder that could not be read, and names that
+/// could not be, are told in the list's accessible description.
 class FileListBox : public QListWidget {
     Q_OBJECT
 public:
-    explicit FileListBox(const QString& pattern, QWidget* parent = nullptr,
-                         Folder folder = Folder::Current());
+    explicit FileListBox(QWidget* parent = nullptr);
 
-    void Refresh();
+    /// Shows these files, in their order, in place of the ones shown before.
+    void SetListing(const FolderListing& listing);
     /// Selected index, or -1.
     int SelectedIndex() const;
     QStringList FileNames() const;
     QString FileName(int index) const;
     /// The entry as its folder names it, for a load; empty when there is none.
     FolderName Entry(int index) const;
-    /// Files that match but were left out at the last read, because their names read
+    /// Files that match but were left out at the last listing, because their names read
     /// neither as UTF-8 nor as code page 932. The list's accessible description says so.
     int Unreadable() const { return m_unreadable; }
-    const Folder& Directory() const { return m_folder; }
 
 Q_SIGNALS:
     /// A double click on an entry, or Enter while an entry is selected.
@@ -38,8 +37,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QString m_pattern;
-    Folder m_folder;
     int m_unreadable = 0;
 };
 

@@ -179,6 +179,14 @@ void LabelArray::LoadLater(int first, int last)
     }
 }
 
+void LabelArray::CreateLoaded()
+{
+    for (int index = 1; index < m_members.size(); ++index) {
+        if (m_later.at(index))
+            (void)Member(index);
+    }
+}
+
 Label* LabelArray::Create(int index, const Model& model)
 {
     if (!model.parent)

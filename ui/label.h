@@ -71,6 +71,8 @@ public:
     /// Loads members first..last as copies of member 0 as it is now, each created on
     /// first use, in the stacking place it would have had if created now.
     void LoadLater(int first, int last);
+    /// Creates now, in index order, every member loaded for later and not yet created.
+    void CreateLoaded();
 
 Q_SIGNALS:
     void MouseMove(int index, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift,

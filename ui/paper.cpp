@@ -218,6 +218,12 @@ QColor Paper::PixelAt(QPointF twips) const
     return m_image.pixelColor(p);
 }
 
+QImage Paper::Picture() const
+{
+    // The same painting as the screen's, labels included, at the area's own pixel ratio.
+    return m_area->grab().toImage();
+}
+
 void Paper::paintEvent(QPaintEvent* event)
 {
     const QRect inner = InnerRect();

@@ -54,6 +54,9 @@ public:
     const QImage& Image() const { return m_image; }
     /// The image pixel that covers a position in twips.
     QColor PixelAt(QPointF twips) const;
+    /// What the paper shows inside its frame: the drawing and the labels shown on it, at
+    /// device pixels. Painted afresh into an image of its own; the screen is not repainted.
+    QImage Picture() const;
 
     /// Largest |twips| the surface accepts.
     static constexpr double MaxTwips = 1e7;

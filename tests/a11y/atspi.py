@@ -342,7 +342,8 @@ class Client:
         self.check(not missing, "nameless controls: " + ", ".join(missing))
         paper = self.need(self.main, "filler", "グラフ用紙")
         self.check("軸：なし" in (paper.description or "") and "打った点：0 個"
-                   in paper.description, f"the paper's description is {paper.description!r}")
+                   in paper.description and "Ctrl+C" in paper.description,
+                   f"the paper's description is {paper.description!r}")
 
     def table_window(self):
         self.press(self.main, "push button", "点の設定")

@@ -409,7 +409,9 @@ void TestA11y::paperDescription()
         return iface ? iface->text(QAccessible::Description) : QString();
     };
     const auto text = [](const char* axes, const char* grid, int spacing, int points) {
-        return QStringLiteral("軸：%1、目盛り：%2、目盛りの間隔：%3 トゥイップ、打った点：%4 個")
+        // The key that copies the paper is in no menu: the description names it.
+        return QStringLiteral("軸：%1、目盛り：%2、目盛りの間隔：%3 トゥイップ、打った点：%4 個。"
+                              "Ctrl+C で画像としてコピーできます。")
             .arg(QString::fromUtf8(axes), QString::fromUtf8(grid))
             .arg(spacing)
             .arg(points);
@@ -442,7 +444,9 @@ void TestA11y::fileListFocusAndEntries()
     QWidget window;
     auto* other = new QLineEdit(&window);
     other->setAccessibleName(QStringLiteral("ほか"));
-    auto* list = new FileListBox(QStringLiteral("*.kq"), &window, Folder::At(dir.path()));
+    const Folder folder = Folder::At(dir.path());
+    auto* list = new FileListBox(&window);
+    list->SetListing(folder.List(QStringLiteral("*.kq")));
     list->setAccessibleName(QStringLiteral("一覧"));
     list->setGeometry(0, 40, 120, 80);
     window.show();
@@ -485,7 +489,7 @@ void TestA11y::fileListFocusAndEntries()
 
     // A refresh that drops the entry leaves no stale name behind it.
     QVERIFY(QFile::remove(dir.filePath(QStringLiteral("b.kq"))));
-    list->Refresh();
+    list->SetListing(folder.List(QStringLiteral("*.kq")));
     QCOMPARE(iface->childCount(), 1);
     QVERIFY(!entry->isValid());
     QCOMPARE(iface->indexOfChild(entry), -1);

@@ -2,7 +2,8 @@
 // fault library or that must survive it blocking:
 //   vantile_filechild save FOLDER DATA-NAME   saves one row, "new",3,4
 //   vantile_filechild load FOLDER FILE-NAME   loads into a table whose every row is filled
-// Prints "done" or "refused" and the message, then whether the table changed.
+// Prints "done" or "refused" and the message (a refusal's, or the note beside a save), then
+// whether the table changed.
 // Exits 0 when done, 1 when refused, 2 on bad arguments.
 
 #include "data/pointfile.h"
@@ -37,7 +38,7 @@ int main(int argc, char** argv)
         changed = !(test::Snapshot(table) == before);
     }
     const QString report = (result.ok() ? QStringLiteral("done") : QStringLiteral("refused")) + u'\n'
-        + result.error + u'\n' + (changed ? QStringLiteral("changed") : QStringLiteral("unchanged")) + u'\n';
+        + (result.ok() ? result.note : result.error) + u'\n' + (changed ? QStringLiteral("changed") : QStringLiteral("unchanged")) + u'\n';
     const QByteArray text = report.toUtf8();
     std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
     return result.ok() ? 0 : 1;

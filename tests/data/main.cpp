@@ -1,5 +1,6 @@
+#include "tests/support/testmain.h"
+
 #include <QCoreApplication>
-#include <QtTest/QTest>
 
 #include <memory>
 
@@ -14,17 +15,13 @@ std::unique_ptr<QObject> MakeFolderTest();
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    int failures = 0;
     // The file fault and folder tests fork, drop privileges, set POSIX limits, preload a
     // fault library and make names of raw bytes, links and FIFOs: none of that exists on
     // Windows, which is not given them.
-    for (auto make : {MakePointTableTest, MakeNumbersTest, MakePointFileTest,
+    return vantile::test::RunTests(argc, argv,
+                                   {MakePointTableTest, MakeNumbersTest, MakePointFileTest,
 #ifndef Q_OS_WIN
-                      MakeFileFaultsTest, MakeFolderTest,
+                                    MakeFileFaultsTest, MakeFolderTest,
 #endif
-         }) {
-        const std::unique_ptr<QObject> test = make();
-        failures += QTest::qExec(test.get(), argc, argv);
-    }
-    return failures == 0 ? 0 : 1;
+                                   });
 }

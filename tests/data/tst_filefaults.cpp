@@ -7,12 +7,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -35,6 +38,8 @@ enum class Fault { ReadOnlyFolder, FileSizeLimit };
 constexpr int CannotDropPrivileges = 70;
 constexpr int FolderStillWritable = 71;
 constexpr int CannotSetLimit = 72;
+constexpr int NoMountNamespace = 73;
+constexpr int ProcStillThere = 74;
 
 constexpr uid_t NobodyId = 65534;
 
@@ -195,22 +200,59 @@ struct ChildRun {
     QStringList lines; ///< "done" or "refused", the message, "changed" or "unchanged"
 };
 
+// The helper and the fault library, copied once into a folder of their own that every
+// user may enter: an ordinary user cannot reach the build tree of a clone in /root (0700).
+struct Programs {
+    QString child = QStringLiteral(VANTILE_FILECHILD);
+    QString faultLibrary = QStringLiteral(VANTILE_FAULTSHIM);
+};
+
+const Programs& ReachableCopies()
+{
+    static QTemporaryDir folder;
+    static const Programs copies = [] {
+        Programs programs;
+        const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+            | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        for (QString* program : {&programs.child, &programs.faultLibrary}) {
+            const QString copy = folder.filePath(QFileInfo(*program).fileName());
+            if (!folder.isValid() || !QFile::setPermissions(folder.path(), all) || !QFile::copy(*program, copy)
+                || !QFile::setPermissions(copy, all))
+                return Programs(); // the tests then fail as they would have
+            *program = copy;
+        }
+        return programs;
+    }();
+    return copies;
+}
+
 // Runs the save or load helper, with the fault library preloaded when `fault` is not
-// null, as an ordinary user when `unprivileged` (see BecomeUnprivilegedIn); a helper
-// that has not finished after ten seconds is killed.
+// null, as an ordinary user when `unprivileged` (see BecomeUnprivilegedIn), in a mount
+// namespace of its own where /proc is an empty folder when `hideProc`; a helper that has
+// not finished after ten seconds is killed.
 ChildRun RunChild(const QStringList& arguments, const QString& fault = QString(),
-                  const QStringList& extra = {}, bool unprivileged = false)
+                  const QStringList& extra = {}, bool unprivileged = false, bool hideProc = false)
 {
     QProcess child;
-    if (unprivileged && geteuid() == 0) {
-        child.setChildProcessModifier([] {
-            if (setgroups(0, nullptr) != 0 || setgid(NobodyId) != 0 || setuid(NobodyId) != 0)
+    const bool dropPrivileges = unprivileged && geteuid() == 0;
+    const Programs programs = dropPrivileges ? ReachableCopies() : Programs();
+    if (dropPrivileges || hideProc) {
+        child.setChildProcessModifier([dropPrivileges, hideProc] {
+            // As in a chroot or a sandbox without /proc.
+            if (hideProc) {
+                if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                    || mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+                    _exit(NoMountNamespace);
+                if (access("/proc/self/fd", F_OK) == 0)
+                    _exit(ProcStillThere);
+            }
+            if (dropPrivileges && (setgroups(0, nullptr) != 0 || setgid(NobodyId) != 0 || setuid(NobodyId) != 0))
                 _exit(CannotDropPrivileges);
         });
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!fault.isNull()) {
-        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VANTILE_FAULTSHIM));
+        environment.insert(QStringLiteral("LD_PRELOAD"), programs.faultLibrary);
         environment.insert(QStringLiteral("VANTILE_FAULT"), fault);
         // A sanitizer build wants its runtime first; the preloaded library comes before it.
         environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));
@@ -218,7 +260,7 @@ ChildRun RunChild(const QStringList& arguments, const QString& fault = QString()
     for (const QString& pair : extra)
         environment.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
     child.setProcessEnvironment(environment);
-    child.start(QStringLiteral(VANTILE_FILECHILD), arguments);
+    child.start(programs.child, arguments);
     ChildRun run;
     if (!child.waitForStarted(10000))
         return run;
@@ -231,6 +273,13 @@ ChildRun RunChild(const QStringList& arguments, const QString& fault = QString()
     run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
     run.lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n');
     return run;
+}
+
+// The note beside a save whose folder could not be flushed after the rename.
+QString Unconfirmed()
+{
+    return QStringLiteral("ただし、保存した内容がディスクに届いたことを、システムが確認できませんでした (入出力エラー)。"
+                          "電源が切れると元に戻ることがあります。");
 }
 
 // What the fault library noted; empty when nothing struck.
@@ -443,11 +492,15 @@ private Q_SLOTS:
             << "file,no-tmpfile" << true << lost + kept << old << "fdatasync file";
         QTest::newRow("file sync fails, new file")
             << "file" << false << lost + QStringLiteral("ファイルは作られていません。") << QByteArray() << "fdatasync file";
+        // The file has the new bytes and its name: a save, whose arrival on the disk is in doubt.
         QTest::newRow("folder sync fails after the rename")
-            << "folder" << true
-            << QStringLiteral("「point.kq」は新しくなりましたが、フォルダーの変更をディスクに書き込めませんでした (入出力エラー)。"
-                              "電源が切れると元に戻ることがあります。")
-            << fresh << "fsync folder";
+            << "folder" << true << Unconfirmed() << fresh << "fsync folder";
+        // Another program removes the complete temporary file before the rename: said as such.
+        QTest::newRow("the temporary file vanishes before the rename")
+            << "no-tmpfile,vanish-before-rename" << true
+            << QStringLiteral("「point.kq」を保存できませんでした。新しい内容を書いた一時ファイルが、置き換える前になくなりました。")
+                   + kept
+            << old << "vanish-before-rename";
         // The same preloaded library without a sync fault: the save works, by either road.
         QTest::newRow("no fault") << "" << true << QString() << fresh << QString();
         QTest::newRow("no fault, no unnamed files") << "no-tmpfile" << true << QString() << fresh << "no-tmpfile";
@@ -473,12 +526,59 @@ private Q_SLOTS:
             QVERIFY2(ReadLog(log).isEmpty(), qPrintable(ReadLog(log)));
         else
             QVERIFY2(ReadLog(log).contains(struck), qPrintable(ReadLog(log)));
-        QCOMPARE(child.exitCode, message.isEmpty() ? 0 : 1);
+        // Done where the new bytes took the name, whatever is said beside it.
+        QCOMPARE(child.exitCode, after == "\"new\",3,4\r\n" ? 0 : 1);
         QCOMPARE(child.lines.value(1), message);
         QCOMPARE(ReadAll(path), after.isNull() ? QByteArray("<missing>") : after);
         // No temporary file is left behind, named or not.
         const QStringList left = QDir(folders.in).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         QCOMPARE(left, after.isNull() ? QStringList{} : QStringList{"point.kq"});
+    }
+
+    // Where /proc is not mounted (a chroot, some sandboxes), the save still works: the
+    // unnamed file is linked into the folder by its descriptor, or where that is refused
+    // too, the bytes go to a named temporary file.
+    void saveWithoutProc_data()
+    {
+        QTest::addColumn<QString>("fault");     // for the fault library; null: not loaded
+        QTest::addColumn<bool>("unprivileged");
+        QTest::addColumn<QString>("struck");    // in the fault log; empty: nothing
+        QTest::newRow("linked by its descriptor") << QString() << false << QString();
+        QTest::newRow("linking by descriptor refused") << "no-flink" << false << "no-flink";
+        QTest::newRow("no unnamed files") << "no-tmpfile" << false << "no-tmpfile";
+        QTest::newRow("an ordinary user") << QString() << true << QString();
+    }
+
+    void saveWithoutProc()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, unprivileged);
+        QFETCH(QString, struck);
+        if (geteuid() != 0)
+            QSKIP("hiding /proc in a mount namespace of its own takes root");
+        Folders folders;
+        QVERIFY(folders.root.isValid());
+        QCOMPARE(chmod(Path(folders.root.path()).constData(), 0755), 0);
+        QCOMPARE(chmod(Path(folders.in).constData(), 0777), 0);
+        const QString path = folders.in + QStringLiteral("/point.kq");
+        QVERIFY(WriteBytes(path, "\"old\",1,1\r\n"));
+        QCOMPARE(chmod(Path(path).constData(), 0666), 0);
+        const QString log = folders.root.path() + QStringLiteral("/log");
+        const ChildRun child = RunChild({QStringLiteral("save"), folders.in, QStringLiteral("point")}, fault,
+                                        {u"VANTILE_FAULT_LOG=" + log}, unprivileged, true);
+        QVERIFY(child.finished);
+        if (child.exitCode == NoMountNamespace)
+            QSKIP("this system gives the test no mount namespace of its own");
+        QVERIFY2(child.exitCode != ProcStillThere, "/proc was not hidden");
+        QVERIFY2(child.exitCode == 0, qPrintable(child.lines.join(u'|')));
+        QCOMPARE(child.lines.value(0), QStringLiteral("done"));
+        QCOMPARE(ReadAll(path), QByteArray("\"new\",3,4\r\n"));
+        QCOMPARE(QDir(folders.in).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"point.kq"});
+        if (struck.isEmpty())
+            QVERIFY2(ReadLog(log).isEmpty(), qPrintable(ReadLog(log)));
+        else
+            QVERIFY2(ReadLog(log).contains(struck), qPrintable(ReadLog(log)));
     }
 
     // Saves and loads by an ordinary user in folders and of files that the permissions
@@ -505,10 +605,14 @@ private Q_SLOTS:
         QTest::newRow("write-only folder, save, no unnamed files")
             << "save" << 0333 << 0666 << "no-tmpfile" << QString() << fresh;
         QTest::newRow("write-only folder, save, flush fails")
-            << "save" << 0333 << 0666 << "folder"
-            << QStringLiteral("「point.kq」は新しくなりましたが、フォルダーの変更をディスクに書き込めませんでした (入出力エラー)。"
-                              "電源が切れると元に戻ることがあります。")
-            << fresh;
+            << "save" << 0333 << 0666 << "folder" << Unconfirmed() << fresh;
+        // A folder that may not be searched hides whether point.kq is there: the save says
+        // what failed, and that it wrote nothing.
+        const QString unsearchable = QStringLiteral("「point.kq」を保存できませんでした。このフォルダーの中を調べられません"
+                                                    " (フォルダーの中を見る権限がありません)。何も書き込んでいません。");
+        QTest::newRow("folder without search permission, save")
+            << "save" << 0666 << 0666 << QString() << unsearchable << old;
+        QTest::newRow("folder of mode 000, save") << "save" << 0000 << 0666 << QString() << unsearchable << old;
         // The folder lets the user replace any name in it, but the file itself says no, as it
         // would to a plain open for writing: the save must not go round it by a rename.
         const QString protectedFile = QStringLiteral("「point.kq」を保存できませんでした。このファイルは書き込みが禁止されています。"
@@ -551,7 +655,8 @@ private Q_SLOTS:
         QVERIFY(child.finished);
         QVERIFY2(child.exitCode == 0 || child.exitCode == 1, qPrintable(QString::number(child.exitCode)));
         QCOMPARE(child.lines.value(1), message);
-        QCOMPARE(child.exitCode, message.isEmpty() ? 0 : 1);
+        const bool done = operation == QStringLiteral("save") ? after == "\"new\",3,4\r\n" : message.isEmpty();
+        QCOMPARE(child.exitCode, done ? 0 : 1);
         if (operation == QStringLiteral("load"))
             QCOMPARE(child.lines.value(2), message.isEmpty() ? QStringLiteral("changed") : QStringLiteral("unchanged"));
         struct stat st;
@@ -562,6 +667,55 @@ private Q_SLOTS:
         QCOMPARE(ReadAll(path), after);
         QCOMPARE(QDir(folders.in).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList{"point.kq"});
+    }
+
+    // A save gives the new file the old one's mode, and its owner and group where the saver
+    // may: root may give any, an ordinary user none but its own.
+    void ownerAndMode_data()
+    {
+        QTest::addColumn<int>("owner"); // of point.kq before; -1: the user who runs the tests
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("unprivileged");  // the save runs as the ordinary user
+        QTest::addColumn<int>("expectedOwner");  // -1: the one who runs the tests
+        QTest::addColumn<int>("expectedGroup");
+        constexpr int users = 100; // Debian's group "users"
+        QTest::newRow("root saves another user's file") << int(NobodyId) << users << 0664 << false
+                                                      << int(NobodyId) << users;
+        QTest::newRow("a mode of its own") << -1 << -1 << 0640 << false << -1 << -1;
+        QTest::newRow("an ordinary user saves root's file") << 0 << 0 << 0666 << true << int(NobodyId)
+                                                          << int(NobodyId);
+    }
+
+    void ownerAndMode()
+    {
+        QFETCH(int, owner);
+        QFETCH(int, group);
+        QFETCH(int, mode);
+        QFETCH(bool, unprivileged);
+        QFETCH(int, expectedOwner);
+        QFETCH(int, expectedGroup);
+        if ((owner >= 0 || unprivileged) && geteuid() != 0)
+            QSKIP("only root can give a file to another user, or run the save as another");
+        Folders folders;
+        QVERIFY(folders.root.isValid());
+        QCOMPARE(chmod(Path(folders.root.path()).constData(), 0755), 0);
+        QCOMPARE(chmod(Path(folders.in).constData(), 0777), 0);
+        const QString path = folders.in + QStringLiteral("/point.kq");
+        QVERIFY(WriteBytes(path, "\"old\",1,1\r\n"));
+        if (owner >= 0)
+            QCOMPARE(chown(Path(path).constData(), uid_t(owner), gid_t(group)), 0);
+        QCOMPARE(chmod(Path(path).constData(), mode_t(mode)), 0);
+        const ChildRun child =
+            RunChild({QStringLiteral("save"), folders.in, QStringLiteral("point")}, QString(), {}, unprivileged);
+        QVERIFY(child.finished);
+        QVERIFY2(child.exitCode == 0, qPrintable(child.lines.join(u'|')));
+        QCOMPARE(ReadAll(path), QByteArray("\"new\",3,4\r\n"));
+        struct stat st;
+        QCOMPARE(lstat(Path(path).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), mode);
+        QCOMPARE(int(st.st_uid), expectedOwner >= 0 ? expectedOwner : int(geteuid()));
+        QCOMPARE(int(st.st_gid), expectedGroup >= 0 ? expectedGroup : int(getegid()));
     }
 
     // The same child set-up with room to write saves normally, so the failures

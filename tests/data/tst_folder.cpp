@@ -6,13 +6,17 @@
 #include "testsupport.h"
 #include "tests/support/folders.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,8 +89,29 @@ const QByteArray HalfWidthAi = "\xB1\xB2.kq";
 // A lead byte without its trail: neither UTF-8 nor code page 932.
 const QByteArray Unreadable = "\x81\x20.kq";
 
+// Runs a program to its end without its output; its exit status, -1 if it did not end well.
+int Quietly(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
 // What an entry under test is.
-enum class Kind { File, LinkOutside, LinkInside, Folder, Fifo };
+enum class Kind { File, HardLink, LinkOutside, LinkInside, Folder, Fifo };
+
+// A name of the save's temporary files' shape, with these letters.
+QByteArray Temporary(const QByteArray& letters)
+{
+    return ".vantile-save-" + letters + ".tmp";
+}
 
 } // namespace
 
@@ -145,6 +170,9 @@ private Q_SLOTS:
         QTest::newRow("both: the system's own first") << QList<QByteArray>{Ten, tenUtf8} << U("点.kq") << tenUtf8;
         QTest::newRow("only the UTF-8 name") << QList<QByteArray>{tenUtf8} << U("点.kq") << tenUtf8;
         QTest::newRow("ASCII") << QList<QByteArray>{QByteArray("point.kq")} << U("point.kq") << QByteArray("point.kq");
+        // A folder that keeps cases apart has no file of this name yet: a new one.
+        QTest::newRow("another case, where the folder keeps cases apart")
+            << QList<QByteArray>{QByteArray("POINT.KQ")} << U("point.kq") << QByteArray("point.kq");
         // ﾃｩ.kq in code page 932 is C3 A9 ..., which the list shows as é.kq: not that file.
         QTest::newRow("code page 932 bytes that read as UTF-8")
             << QList<QByteArray>{QByteArray("\xC3\xA9.kq")} << U("ﾃｩ.kq") << U("ﾃｩ.kq").toUtf8();
@@ -160,6 +188,75 @@ private Q_SLOTS:
         const FolderName name = Folder::At(m_root->path()).NameFor(text);
         QCOMPARE(name.text, text);
         QCOMPARE(name.native, native);
+    }
+
+    // On a folder that ignores case (FAT, here through FUSE), the list shows "POINT.KQ" for
+    // "*.kq", as the folder takes "point.kq" for it, and a save of "point" replaces that file
+    // under its own name; the same names where the folder keeps cases apart are the rows of
+    // nameFor and of the list box's test.
+    void caseInsensitiveFolder()
+    {
+        const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.vfat"), {"/usr/sbin", "/sbin"});
+        const QString fusefat = QStandardPaths::findExecutable(QStringLiteral("fusefat"));
+        const QString fusermount = QStandardPaths::findExecutable(QStringLiteral("fusermount"));
+        if (mkfs.isEmpty() || fusefat.isEmpty() || fusermount.isEmpty() || !QFile::exists("/dev/fuse"))
+            QSKIP("a FAT folder needs mkfs.vfat (dosfstools), fusefat and FUSE");
+        const QString image = m_root->filePath(QStringLiteral("fat.img"));
+        const QString mount = m_root->filePath(QStringLiteral("fat"));
+        QVERIFY(QFile(image).open(QIODevice::WriteOnly) && QFile::resize(image, 4 << 20));
+        QCOMPARE(Quietly(mkfs, {image}), 0);
+        QVERIFY(QDir().mkdir(mount));
+        // In the foreground, so that the file system's process is this test's child; ended by
+        // unmounting it, and by its id, also when the test fails.
+        QProcess fuse;
+        struct Unmount {
+            QProcess& fuse;
+            QString fusermount;
+            QString mount;
+            ~Unmount()
+            {
+                Quietly(fusermount, {QStringLiteral("-u"), mount});
+                if (fuse.state() != QProcess::NotRunning && !fuse.waitForFinished(5000)) {
+                    fuse.terminate();
+                    if (!fuse.waitForFinished(5000))
+                        fuse.kill();
+                    fuse.waitForFinished(5000);
+                }
+            }
+        } unmount{fuse, fusermount, mount};
+        fuse.start(fusefat, {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("rw+"), image, mount});
+        QVERIFY(fuse.waitForStarted(10000));
+        const auto mounted = [&] {
+            struct statfs fs;
+            return ::statfs(Z(QFile::encodeName(mount)), &fs) == 0 && fs.f_type == 0x65735546; // FUSE
+        };
+        for (int i = 0; i < 100 && !mounted() && fuse.state() == QProcess::Running; ++i)
+            QTest::qWait(100);
+        if (!mounted())
+            QSKIP("this system does not let the test mount a FAT image through FUSE");
+
+        const QByteArray path = QFile::encodeName(mount);
+        QVERIFY(MakeFile(path, "POINT.KQ", "\"old\",1,2\r\n"));
+        QVERIFY(MakeFile(path, "other.txt", "other"));
+        const Folder folder = Folder::At(mount);
+        const FolderListing listing = folder.List(QStringLiteral("*.kq"));
+        QVERIFY(listing.status.ok());
+        QCOMPARE(listing.files, (QList<FolderName>{{U("POINT.KQ"), "POINT.KQ"}}));
+        QCOMPARE(folder.NameFor(U("point.kq")), (FolderName{U("POINT.KQ"), "POINT.KQ"}));
+
+        const FileResult written = WritePointFile(OneRow(U("new")), U("point"), folder);
+        QVERIFY2(written.ok(), qPrintable(written.error));
+        QList<QByteArray> pointFiles;
+        for (const QByteArray& name : RawNames(path)) {
+            if (name.toLower().endsWith(".kq"))
+                pointFiles << name;
+        }
+        QCOMPARE(pointFiles, QList<QByteArray>{"POINT.KQ"});
+        QCOMPARE(ReadBytes(path + "/POINT.KQ"), QByteArray("\"new\",3,4\r\n"));
+        PointTable table = test::FilledTable();
+        const FileResult read = ReadPointFile(table, listing.files[0], folder);
+        QVERIFY2(read.ok(), qPrintable(read.error));
+        QCOMPARE(table.Row(0)->name, U("new"));
     }
 
     // A file with a code page 932 name loads by its own bytes, and a save of its data name
@@ -264,7 +361,8 @@ private Q_SLOTS:
     }
 
     // A save removes the temporary files that killed saves left, and nothing else: only
-    // the exact name pattern, this user's regular files, untouched for a minute.
+    // the exact name pattern, this user's regular files with no other name, untouched for a
+    // minute. What is not removed survives a second save too.
     void staleTemporaries_data()
     {
         QTest::addColumn<QByteArray>("name");
@@ -276,26 +374,32 @@ private Q_SLOTS:
         const auto row = [](const char* tag, const QByteArray& name, Kind kind, int age, bool removed) {
             QTest::newRow(tag) << name << kind << age << false << U("point") << removed;
         };
-        row("stale", ".kq~Ab3dE9", Kind::File, 120, true);
-        row("stale, digits only", ".kq~012345", Kind::File, 3600 * 24, true);
-        row("younger than a minute", ".kq~Ab3dE9", Kind::File, 30, false);
-        row("changed in the future", ".kq~Ab3dE9", Kind::File, -3600, false);
-        row("five letters", ".kq~Ab3dE", Kind::File, 120, false);
-        row("seven letters", ".kq~Ab3dE9x", Kind::File, 120, false);
-        row("a sign among the letters", ".kq~Ab3d-9", Kind::File, 120, false);
-        row("a blank among the letters", ".kq~Ab3d 9", Kind::File, 120, false);
-        row("a letter beyond ASCII", ".kq~Ab3d\xC3\xA9", Kind::File, 120, false);
-        row("without the dot", "kq~Ab3dE9", Kind::File, 120, false);
-        row("upper case", ".KQ~Ab3dE9", Kind::File, 120, false);
-        row("another mark", ".kq-Ab3dE9", Kind::File, 120, false);
-        row("something before", "x.kq~Ab3dE9", Kind::File, 120, false);
-        row("a point file named like one", ".kq~Ab3dE9.kq", Kind::File, 120, false);
-        row("a link to a file elsewhere", ".kq~Ab3dE9", Kind::LinkOutside, 120, false);
-        row("a link to a file beside it", ".kq~Ab3dE9", Kind::LinkInside, 120, false);
-        row("a folder", ".kq~Ab3dE9", Kind::Folder, 120, false);
-        row("a FIFO", ".kq~Ab3dE9", Kind::Fifo, 120, false);
-        QTest::newRow("another user's") << QByteArray(".kq~Ab3dE9") << Kind::File << 120 << true << U("point") << false;
-        QTest::newRow("the save is refused") << QByteArray(".kq~Ab3dE9") << Kind::File << 120 << false << U("a/b") << false;
+        const QByteArray stale = Temporary("Ab3dE9fGh1Jk2LmN");
+        row("stale", stale, Kind::File, 120, true);
+        row("stale, digits only", Temporary("0123456789012345"), Kind::File, 3600 * 24, true);
+        row("younger than a minute", stale, Kind::File, 30, false);
+        row("changed in the future", stale, Kind::File, -3600, false);
+        row("one letter short", Temporary("Ab3dE9fGh1Jk2Lm"), Kind::File, 120, false);
+        row("one letter more", Temporary("Ab3dE9fGh1Jk2LmNo"), Kind::File, 120, false);
+        row("a sign among the letters", Temporary("Ab3dE9fGh1Jk-LmN"), Kind::File, 120, false);
+        row("a blank among the letters", Temporary("Ab3dE9fGh1Jk LmN"), Kind::File, 120, false);
+        row("a letter beyond ASCII", Temporary("Ab3dE9fGh1Jk2L\xC3\xA9"), Kind::File, 120, false);
+        row("without the dot", stale.mid(1), Kind::File, 120, false);
+        row("upper case", stale.toUpper(), Kind::File, 120, false);
+        row("another mark", QByteArray(stale).replace("-save-", "-save_"), Kind::File, 120, false);
+        row("something before", "x" + stale, Kind::File, 120, false);
+        row("a point file named like one", stale + ".kq", Kind::File, 120, false);
+        row("without its end", stale.chopped(4), Kind::File, 120, false);
+        // Names a person gives, which the program's first temporary names looked like.
+        row("a user's .kq~ABC123", ".kq~ABC123", Kind::File, 3600, false);
+        row("a user's .kq~mydata", ".kq~mydata", Kind::File, 3600, false);
+        row("a hard link named like one", stale, Kind::HardLink, 3600, false);
+        row("a link to a file elsewhere", stale, Kind::LinkOutside, 120, false);
+        row("a link to a file beside it", stale, Kind::LinkInside, 120, false);
+        row("a folder", stale, Kind::Folder, 120, false);
+        row("a FIFO", stale, Kind::Fifo, 120, false);
+        QTest::newRow("another user's") << stale << Kind::File << 120 << true << U("point") << false;
+        QTest::newRow("the save is refused") << stale << Kind::File << 120 << false << U("a/b") << false;
     }
 
     void staleTemporaries()
@@ -319,6 +423,10 @@ private Q_SLOTS:
         case Kind::File:
             QVERIFY(MakeFile(folder, name, "\"half\",1"));
             break;
+        case Kind::HardLink:
+            // A user's own file that has a second name of the temporary's shape.
+            QCOMPARE(::link(Z(folder + "/beside.kq"), Z(path)), 0);
+            break;
         case Kind::LinkOutside:
             QCOMPARE(::symlink(Z(outside + "/target"), Z(path)), 0);
             break;
@@ -341,19 +449,25 @@ private Q_SLOTS:
         for (const QByteArray& target : {QByteArray(outside + "/target"), QByteArray(folder + "/beside.kq")})
             QCOMPARE(::utimensat(AT_FDCWD, Z(target), times, 0), 0);
 
-        const FileResult written = WritePointFile(OneRow(U("new")), dataName, Folder::At(QFile::decodeName(folder)));
-        QCOMPARE(written.ok(), dataName == u"point");
         QList<QByteArray> expected{"beside.kq"};
-        if (written.ok())
+        if (dataName == u"point")
             expected << "point.kq";
         if (!removed)
             expected << name;
         std::sort(expected.begin(), expected.end());
-        QCOMPARE(RawNames(folder), expected);
-        QCOMPARE(ReadBytes(folder + "/beside.kq"), QByteArray("beside"));
-        QCOMPARE(ReadBytes(outside + "/target"), QByteArray("outside"));
-        if (kind == Kind::File && !removed)
-            QCOMPARE(ReadBytes(path), QByteArray("\"half\",1"));
+        // Each save with a folder opened anew, so that each looks for stale files.
+        for (int save = 1; save <= 2; ++save) {
+            const FileResult written =
+                WritePointFile(OneRow(U("new")), dataName, Folder::At(QFile::decodeName(folder)));
+            QCOMPARE(written.ok(), dataName == u"point");
+            QCOMPARE(RawNames(folder), expected);
+            QCOMPARE(ReadBytes(folder + "/beside.kq"), QByteArray("beside"));
+            QCOMPARE(ReadBytes(outside + "/target"), QByteArray("outside"));
+            if (kind == Kind::File && !removed)
+                QCOMPARE(ReadBytes(path), QByteArray("\"half\",1"));
+            if (kind == Kind::HardLink)
+                QCOMPARE(ReadBytes(path), QByteArray("beside"));
+        }
     }
 
     // Looking for them reads the whole folder, so a folder held open looks once a minute:
@@ -365,13 +479,14 @@ private Q_SLOTS:
         QCOMPARE(::mkdir(Z(folder), 0755), 0);
         const Folder held = Folder::At(QFile::decodeName(folder));
         QVERIFY(WritePointFile(OneRow(U("first")), U("point"), held).ok());
-        QVERIFY(MakeFile(folder, ".kq~Ab3dE9", "\"half\",1"));
+        const QByteArray left = Temporary("Ab3dE9fGh1Jk2LmN");
+        QVERIFY(MakeFile(folder, left, "\"half\",1"));
         const timespec then{std::time(nullptr) - 120, 0};
         const timespec times[2] = {then, then};
-        QCOMPARE(::utimensat(AT_FDCWD, Z(folder + "/.kq~Ab3dE9"), times, AT_SYMLINK_NOFOLLOW), 0);
+        QCOMPARE(::utimensat(AT_FDCWD, Z(folder + "/" + left), times, AT_SYMLINK_NOFOLLOW), 0);
 
         QVERIFY(WritePointFile(OneRow(U("second")), U("point"), held).ok());
-        QCOMPARE(RawNames(folder), (QList<QByteArray>{".kq~Ab3dE9", "point.kq"}));
+        QCOMPARE(RawNames(folder), (QList<QByteArray>{left, "point.kq"}));
         QVERIFY(WritePointFile(OneRow(U("third")), U("point"), Folder::At(QFile::decodeName(folder))).ok());
         QCOMPARE(RawNames(folder), QList<QByteArray>{"point.kq"});
         QCOMPARE(ReadBytes(folder + "/point.kq"), QByteArray("\"third\",3,4\r\n"));

@@ -1,12 +1,16 @@
+#include "data/numberformat.h"
 #include "data/numberscan.h"
 #include "data/numbertext.h"
+#include "numberreference.h"
 
 #include <QtTest/QTest>
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 
 using namespace vantile;
@@ -21,7 +25,23 @@ TaggedNumber Int(int value) { return static_cast<std::int16_t>(value); }
 // QCOMPARE on reals is fuzzy; these checks need the exact value.
 QByteArray Exact(double value) { return QByteArray::number(value, 'g', 17); }
 
+// What the reference says of values and texts of one kind.
+enum class Sample { Singles, Doubles, ShortDecimals, TypedTexts };
+
+// A value's bits, or "nothing", so that a difference shows which one.
+QByteArray Bits(const std::optional<double>& value)
+{
+    return value ? QByteArray::number(std::bit_cast<std::uint64_t>(*value), 16) : QByteArray("nothing");
+}
+
+QByteArray Bits(const detail::FieldNumber& number)
+{
+    return QByteArray::number(int(number.status)) + ' ' + Bits(std::optional<double>(number.value));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Sample)
 
 class NumbersTest : public QObject {
     Q_OBJECT
@@ -415,6 +435,65 @@ private Q_SLOTS:
         QCOMPARE(actual.has_value(), fits);
         if (fits)
             QCOMPARE(Exact(*actual), Exact(expected));
+    }
+
+    // The frozen first form of the rules is the oracle: a sample of every kind of input
+    // gives the same text and the same value, read both as typed and as a file field.
+    // make check-numbers runs the same comparison over every single and millions more.
+    void sameAsTheReference_data()
+    {
+        QTest::addColumn<Sample>("sample");
+        QTest::newRow("single bit patterns") << Sample::Singles;
+        QTest::newRow("double bit patterns, each text read back") << Sample::Doubles;
+        QTest::newRow("short decimals near their ties") << Sample::ShortDecimals;
+        QTest::newRow("typed texts") << Sample::TypedTexts;
+    }
+
+    void sameAsTheReference()
+    {
+        QFETCH(Sample, sample);
+        std::mt19937_64 random(0x0dd5eed + int(sample));
+        const auto checkText = [](const QString& text) {
+            QCOMPARE(Bits(ParseLeadingNumber(text)), Bits(reference::ParseLeadingNumber(text)));
+            QCOMPARE(Bits(detail::ParseNumberField(text)), Bits(reference::ParseNumberField(text)));
+        };
+        static const char16_t pieces[] = {u'0', u'1', u'5', u'9', u'.', u'-', u'+', u'e', u'D', u' ', u'\t',
+                                          u'x', 0xFF11, 0xFF0E, 0xFF0D, 0x3000, 0x2212, 0x30FC, 0x3002, 0x65E5};
+        for (int i = 0; i < 20000; ++i) {
+            switch (sample) {
+            case Sample::Singles: {
+                const float value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+                QCOMPARE(NumberText(value), reference::NumberText(value));
+                break;
+            }
+            case Sample::Doubles: {
+                const double value = std::bit_cast<double>(random());
+                const QString text = NumberText(value);
+                QCOMPARE(text, reference::NumberText(value));
+                checkText(text);
+                break;
+            }
+            case Sample::ShortDecimals: {
+                // 15 or 16 digits with a 5 last: the 15th digit's tie, and its neighbours.
+                const std::uint64_t digits = (random() % 100000000000000ULL + 100000000000000ULL) * 10 + 5;
+                double value = static_cast<double>(digits) * std::pow(10.0, int(random() % 40) - 20);
+                if (random() & 1)
+                    value = std::nextafter(value, (random() & 1) ? INFINITY : 0.0);
+                QCOMPARE(NumberText(value), reference::NumberText(value));
+                QCOMPARE(NumberText(float(value)), reference::NumberText(float(value)));
+                break;
+            }
+            case Sample::TypedTexts: {
+                QString text;
+                for (std::uint64_t n = random() % 16; n > 0; --n)
+                    text.append(QChar(pieces[random() % std::size(pieces)]));
+                checkText(text);
+                break;
+            }
+            }
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 };
 

@@ -1,5 +1,6 @@
 #include "data/cp932.h"
-#include "data/numbertext.h"
+#include "data/filemessages.h"
+#include "data/numberformat.h"
 #include "data/pointfile.h"
 #include "testsupport.h"
 
@@ -284,10 +285,6 @@ private Q_SLOTS:
         QCOMPARE(parsed.records.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i)
             QCOMPARE(parsed.records[i], expected[i]);
-        // The full reader, which takes every file that is not as the program writes it.
-        const ParseResult full = detail::ReadPointFileText(bytes, QStringLiteral("point.kq"));
-        QVERIFY2(full.ok(), qPrintable(full.error));
-        QCOMPARE(full.records, expected);
 
         QVERIFY(WriteRaw(dir().filePath("in.kq"), bytes));
         PointTable table = FilledTable();
@@ -362,8 +359,8 @@ private Q_SLOTS:
         QVERIFY(Snapshot(table) == before);
         const ParseResult parsed = ParsePointFile(bytes, QStringLiteral("bad.kq"));
         QVERIFY(parsed.records.empty());
-        if (bytes.size() <= MaxPointFileBytes) // a larger file is refused before any reader
-            QCOMPARE(parsed.error, detail::ReadPointFileText(bytes, QStringLiteral("bad.kq")).error);
+        // The load says what the reader says, and only adds what it kept.
+        QCOMPARE(result.error, parsed.error + U("表のデータはそのままです。"));
     }
 
     void unreadableFiles_data()
@@ -409,6 +406,9 @@ private Q_SLOTS:
         QTest::newRow("yen sign U+00A5") << U("¥") << U("「¥」(U+00A5)");
         QTest::newRow("line feed") << U("a\nb") << U("U+000A");
         QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << U("U+D800");
+        // C1 controls are named by their code alone, as the C0 ones are, never shown raw.
+        QTest::newRow("next line U+0085") << U("a\u0085b") << U("文字 U+0085 があります");
+        QTest::newRow("control sequence introducer U+009B") << U("\u009B2J") << U("文字 U+009B があります");
     }
 
     void refusedPointNames()

@@ -7,6 +7,8 @@ steps build on each other, so the first failure skips the rest."""
 
 import argparse
 import os
+import shutil
+import subprocess
 import sys
 import time
 
@@ -32,6 +34,7 @@ ORIGIN = (3200, 3000)
 TICK = 100
 BAND = (100, 6035)  # the margin band of the 6135-twip paper
 ORIGIN_LABEL = (ORIGIN[0] - 130, ORIGIN[1] + 50)
+TEXT1 = (4200, 6600, 975, 390)  # the horizontal per-tick box, "1.0" from the start
 
 
 def paper_of(x, y):
@@ -235,6 +238,60 @@ class Session:
         self.main.move_over_paper(5000, 1000)
         poll("the popup to hide over the bare paper", lambda: not self.popup_pixels(), timeout=5)
 
+    def clipboard(self, target):
+        """What the X clipboard's owner gives for `target`, or None where it does not offer
+        it (asked for a target it lacks, Qt answers with nothing, and xclip succeeds)."""
+        def read(what):
+            result = subprocess.run([self.args.xclip, "-selection", "clipboard", "-t", what, "-o"],
+                                    env=self.display.env, capture_output=True, timeout=10)
+            return result.stdout if result.returncode == 0 else None
+        targets = (read("TARGETS") or b"").decode("ascii", "replace").split()
+        return read(target) if target in targets else None
+
+    def copy(self):
+        """Ctrl+C with the focus on a button puts the paper, as the screen shows it, on the
+        clipboard as a PNG; in a per-tick box it copies the box's text, and no picture."""
+        self.main.ensure_active()  # the focus stays on 表示, the last control clicked
+        self.main.move_over_paper(1500, 1500)
+        poll("no popup over the bare paper", lambda: not self.popup_pixels(), timeout=5)
+        tx, ty = paper_of(1.5, 2)
+        self.main.move_over_paper(tx - 130 + 45, ty + 50 + 75)  # the popup, in the picture too
+        poll("the coordinate popup", self.popup_pixels)
+        check(self.clipboard("image/png") is None, "a picture on the clipboard before Ctrl+C")
+        before = self.screenshot()
+        self.display.key("ctrl+c")
+        png = poll("a PNG on the clipboard", lambda: self.clipboard("image/png"), timeout=10)
+        check(png.startswith(b"\x89PNG\r\n\x1a\n"), f"image/png holds {png[:16]!r}")
+        ppm = subprocess.run([xdesk.TOOLS["convert"], "png:-", "-depth", "8", "ppm:-"],
+                             input=png, capture_output=True, timeout=30, check=True).stdout
+        copied = xdesk.Shot.from_ppm(ppm)
+        after = self.screenshot()
+        x, y, w, h = self.main.geometry()
+        check(after.region(x, y, x + w, y + h) == before.region(x, y, x + w, y + h),
+              "the main window changed on the screen at Ctrl+C")
+        n = self.main.paper_inner_size()
+        check((copied.width, copied.height) == (n, n),
+              f"the picture is {copied.width}x{copied.height}, the paper inside its frame {n}x{n}")
+        ox, oy = self.main.paper_inner()
+        shown = after.region(ox, oy, ox + n, oy + n)
+        picture = copied.region(0, 0, n, n)
+        wrong = [(i, j) for j in range(n) for i in range(n)
+                 if picture[j][i * 3:i * 3 + 3] != shown[j][i * 3:i * 3 + 3]]
+        check(not wrong, f"{len(wrong)} pixels of the picture differ from the screen, first "
+                         f"{wrong[:5]}")
+        check(copied.find(POPUP_GREEN, 0, 0, n, n), "the picture has no popup")
+        if self.args.shots:
+            with open(os.path.join(self.args.shots, "paper-copy.png"), "wb") as f:
+                f.write(png)
+
+        # In the box the key is the box's: its selected text, and the picture is gone.
+        self.main.click_control(*TEXT1)
+        self.display.key("ctrl+a")
+        self.display.key("ctrl+c")
+        poll("the box's text on the clipboard", lambda: self.clipboard("UTF8_STRING") == b"1.0",
+             timeout=10)
+        check(self.clipboard("image/png") is None, "a picture on the clipboard after Ctrl+C in a box")
+
     def load(self):
         self.table.clear()
         poll("the cells to empty",
@@ -271,6 +328,7 @@ STEPS = [
     ("typing-and-saving", Session.typing),
     ("plotting", Session.plotting),
     ("hover", Session.hover),
+    ("copy", Session.copy),
     ("load", Session.load),
     ("quitting", Session.quitting),
 ]
@@ -280,6 +338,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--binary", required=True)
     parser.add_argument("--shots", help="folder for the screenshots")
+    parser.add_argument("--xclip", default="xclip", help="the X clipboard reader")
     for tool in xdesk.TOOLS:
         parser.add_argument(f"--{tool.lower()}", dest=tool, default=None)
     args = parser.parse_args()
@@ -287,6 +346,8 @@ def main():
     xdesk.watchdog(150)
     try:
         xdesk.use_tools({tool: getattr(args, tool) for tool in xdesk.TOOLS})
+        check(args.xclip and shutil.which(args.xclip),
+              f"missing tool: xclip ({args.xclip}; install it with scripts/install-deps)")
         session = Session(args)
     except Failure as error:
         report("setup", "FAIL", str(error))

@@ -8,6 +8,7 @@
 
 std::unique_ptr<QObject> MakeGraphViewTest();
 std::unique_ptr<QObject> MakeForm1Test();
+std::unique_ptr<QObject> MakePaperCopyTest();
 
 int main(int argc, char** argv)
 {
@@ -15,7 +16,7 @@ int main(int argc, char** argv)
     vantile::InstallFonts();
     vantile::InstallAccessibleFactory();
     int failures = 0;
-    for (auto make : {MakeGraphViewTest, MakeForm1Test}) {
+    for (auto make : {MakeGraphViewTest, MakeForm1Test, MakePaperCopyTest}) {
         const std::unique_ptr<QObject> test = make();
         failures += QTest::qExec(test.get(), argc, argv);
     }

@@ -95,6 +95,7 @@ private Q_SLOTS:
     void popup();
     void popupBeforeAnyPaperMove();
     void pointLabelsMadeLateMatchLoad();
+    void pointLabelsMadeAfterFirstPaint();
 
     void perTickLostFocus_data();
     void perTickLostFocus();
@@ -745,14 +746,15 @@ void TestForm1::pointLabelsMadeLateMatchLoad()
     QCOMPARE(LabelPos(1), PaperPixels(3350 - 130, 3200 + 50));
 
     // Stacking as if all were made at load: origin, members in index order, popup on top.
-    QList<QWidget*> order;
-    for (QObject* child : Paper1()->DrawingArea()->children()) {
-        if (auto* widget = qobject_cast<QWidget*>(child))
-            order.append(widget);
-    }
+    // (Labels the idle moment after the first paint made meanwhile stand among them.)
     const QList<QWidget*> expected = {Form().PointLabel(0), Form().PointLabel(1),
                                       Form().PointLabel(2), Form().PointLabel(50),
                                       Form().Popuplabel()};
+    QList<QWidget*> order;
+    for (QObject* child : Paper1()->DrawingArea()->children()) {
+        if (auto* widget = qobject_cast<QWidget*>(child); widget && expected.contains(widget))
+            order.append(widget);
+    }
     QCOMPARE(order, expected);
 
     // Hover works on a label made late, and the popup shows above it.
@@ -764,6 +766,35 @@ void TestForm1::pointLabelsMadeLateMatchLoad()
     QCOMPARE(Form().Popuplabel()->Caption(), QStringLiteral("（ 1.5 , -2 ）"));
     QVERIFY(Form().Popuplabel()->geometry().intersects(label->geometry()));
     QCOMPARE(Paper1()->childAt(CentreOnPaper(Form().Popuplabel())), Form().Popuplabel());
+}
+
+// The hundred point labels are made in the idle moment after the window's first paint, all
+// hidden, empty, in the origin label's place, and stacked in index order above it.
+void TestForm1::pointLabelsMadeAfterFirstPaint()
+{
+    PointTable table;
+    Form1 fresh(table);
+    QWidget* area = fresh.Picture1()->DrawingArea();
+    const auto made = [area] { return area->findChildren<Label*>(Qt::FindDirectChildrenOnly).size(); };
+    QCOMPARE(made(), 2); // the origin label and the popup, before the window is shown
+    const QRect atLoad = fresh.PointLabel(0)->geometry();
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    QTRY_COMPARE(made(), 2 + Form1::PointLabelCount);
+    QList<QWidget*> order;
+    for (QObject* child : area->children()) {
+        if (auto* widget = qobject_cast<QWidget*>(child); widget && widget != fresh.Popuplabel())
+            order.append(widget);
+    }
+    QCOMPARE(order.size(), 1 + Form1::PointLabelCount);
+    QCOMPARE(order.front(), fresh.PointLabel(0));
+    for (int k = 1; k <= Form1::PointLabelCount; ++k) {
+        Label* label = fresh.PointLabel(k);
+        QCOMPARE(order.at(k), label);
+        QVERIFY(label->isHidden());
+        QCOMPARE(label->Caption(), QString());
+        QCOMPARE(label->geometry(), atLoad);
+    }
 }
 
 void TestForm1::perTickLostFocus_data()

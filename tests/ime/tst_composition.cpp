@@ -5,7 +5,7 @@
 
 #include "fakeinputmethod.h"
 
-#include "data/numbertext.h"
+#include "data/numberformat.h"
 #include "data/pointtable.h"
 #include "graph/form1.h"
 #include "table/form2.h"

@@ -112,13 +112,14 @@ def check_manuals(usr, deb, scratch):
     sections = ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "ENVIRONMENT")
     text = render(english, dict(os.environ, LC_ALL="C"))
     check(text.isascii(), "the English page is not plain ASCII in the C locale")
-    for word in (*sections, "draw axes", "point coordinates", ".kq", "code page 932"):
+    for word in (*sections, "draw axes", "point coordinates", ".kq", "code page 932", "Ctrl+C"):
         check(word in text, f"the English page in the C locale lacks {word!r}:\n{text}")
     text = render(english, dict(os.environ, LC_ALL="C.UTF-8"))
     check(re.search(r"“軸を書く”\s+\(draw\s+axes\)", text),
           f"the English page lacks the captions:\n{text}")
     text = render(japanese, dict(os.environ, LC_ALL="C.UTF-8"))
-    for word in ("名前", "書式", "説明", "オプション", "ファイル", "環境", "「軸を書く」", ".kq"):
+    for word in ("名前", "書式", "説明", "オプション", "ファイル", "環境", "「軸を書く」", ".kq",
+                 "Ctrl+C"):
         check(word in text, f"the Japanese page lacks {word!r}:\n{text}")
     check(macros(english) == macros(japanese),
           f"the pages differ in outline: English {macros(english)}, "

@@ -6,9 +6,14 @@
 //   folder              fsync and fdatasync of a folder, and syncfs, fail with EIO
 //   no-tmpfile          opening with O_TMPFILE fails with EOPNOTSUPP, as on file
 //                       systems without unnamed files
+//   no-flink            linkat with AT_EMPTY_PATH fails with ENOENT, as for a user
+//                       without CAP_DAC_READ_SEARCH on kernels that ask for it
 //   link-before-rename  at the first fsync or fdatasync of a file, the entry
 //                       VANTILE_FAULT_PATH becomes a symbolic link to
 //                       VANTILE_FAULT_TARGET: another process swapping it mid-save
+//   vanish-before-rename  at the first fsync or fdatasync of a file that has a name,
+//                       that file is removed: another program taking the save's
+//                       temporary file
 //   fifo-before-open    at the first read-only openat of an entry named like
 //                       VANTILE_FAULT_PATH, that entry becomes a FIFO
 // Each fault that strikes appends a line naming it to the file VANTILE_FAULT_LOG,
@@ -21,6 +26,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -87,6 +93,20 @@ bool Refused(int fd, const char* call)
         if (target && symlink(target, SwapPath()) == 0)
             Note("link-before-rename ", SwapPath());
     }
+    static bool vanished = false;
+    if (!folder && !vanished && Wanted("vanish-before-rename")) {
+        char self[32];
+        char path[4096];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        const ssize_t n = readlink(self, path, sizeof path - 1);
+        if (n > 0) {
+            path[n] = '\0';
+            if (!std::strstr(path, " (deleted)") && unlink(path) == 0) {
+                vanished = true;
+                Note("vanish-before-rename ", path);
+            }
+        }
+    }
     if (!Wanted(folder ? "folder" : "file"))
         return false;
     Note(call, folder ? " folder" : " file");
@@ -130,6 +150,12 @@ mode_t ModeArgument(int flags, va_list args)
 
 extern "C" {
 
+// Lets a test see that the library is loaded into its process.
+int vantile_faultshim_loaded()
+{
+    return 1;
+}
+
 int fsync(int fd)
 {
     if (Refused(fd, "fsync"))
@@ -162,6 +188,16 @@ int openat(int dirfd, const char* path, int flags, ...)
     const mode_t mode = ModeArgument(flags, args);
     va_end(args);
     return OpenAt("openat", dirfd, path, flags, mode);
+}
+
+int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags)
+{
+    if ((flags & AT_EMPTY_PATH) && Wanted("no-flink")) {
+        Note("no-flink");
+        errno = ENOENT;
+        return -1;
+    }
+    return Next<int (*)(int, const char*, int, const char*, int)>("linkat")(olddirfd, oldpath, newdirfd, newpath, flags);
 }
 
 int openat64(int dirfd, const char* path, int flags, ...)

@@ -2,7 +2,8 @@
 
 #include "tests/support/folders.h"
 
-#include "data/numbertext.h"
+#include "data/folder.h"
+#include "data/numberformat.h"
 #include "data/pointtable.h"
 #include "table/form2.h"
 #include "ui/filelistbox.h"
@@ -118,9 +119,9 @@ void TableWindowTest::cleanup()
     m_dir.reset();
 }
 
-Form2* TableWindowTest::Open(PointTable& table)
+Form2* TableWindowTest::Open(PointTable& table, const QString& folderPath)
 {
-    m_form = new Form2(table);
+    m_form = new Form2(table, nullptr, folderPath.isNull() ? Folder::Current() : Folder::At(folderPath));
     m_form->show();
     if (!QTest::qWaitForWindowExposed(m_form))
         return nullptr;

@@ -59,8 +59,9 @@ private Q_SLOTS:
     void cleanup();
 
 protected:
-    /// Opens the window on the table, shown and active; null if it could not be.
-    Form2* Open(PointTable& table);
+    /// Opens the window on the table, shown and active; null if it could not be. Its saves,
+    /// loads and list go to the folder at folderPath, or to the current folder for none.
+    Form2* Open(PointTable& table, const QString& folderPath = QString());
     TextBox* CellNamed(const QString& name) const;
     /// Gives the cell the focus and, unless typed is null, replaces its text by typing.
     void FocusAndType(TextBox* cell, const QString& typed);

@@ -4,8 +4,9 @@
 #include "tablewindowtest.h"
 
 #include "tests/support/boxanswerer.h"
-#include "data/folderfile.h"
-#include "data/numbertext.h"
+#include "data/cp932.h"
+#include "data/filemessages.h"
+#include "data/folder.h"
 #include "data/pointfile.h"
 #include "data/pointtable.h"
 #include "table/form2.h"
@@ -14,6 +15,7 @@
 
 #include <QAccessible>
 #include <QFile>
+#include <QMap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -44,6 +46,8 @@ private Q_SLOTS:
     void doubleClickOnBlankListSpace_data();
     void doubleClickOnBlankListSpace();
     void codePage932Names();
+    void saveAfterLoadWritesTheLoadedTwin_data();
+    void saveAfterLoadWritesTheLoadedTwin();
     void longestNameRoundTrip();
 };
 
@@ -366,6 +370,82 @@ void TestTableLoad::codePage932Names()
 }
 
 // The longest name a text box holds loads into its cell and commits back whole.
+void TestTableLoad::saveAfterLoadWritesTheLoadedTwin_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("loaded");    // "utf-8" or "cp932": the twin loaded; empty: none
+    QTest::addColumn<QString>("first");     // the twin the list shows first
+    QTest::addColumn<QString>("written");   // the twin the save writes
+    // 点 is 93 5F in code page 932 and E7 82 B9 in UTF-8; 乕 is E5 68 and E4 B9 95, so the
+    // list, in the order of the names' bytes, shows the two in both orders.
+    QTest::newRow("点, the code page 932 twin loaded, first in the list") << "点" << "cp932" << "cp932" << "cp932";
+    QTest::newRow("点, the UTF-8 twin loaded, second in the list") << "点" << "utf-8" << "cp932" << "utf-8";
+    QTest::newRow("乕, the UTF-8 twin loaded, first in the list") << "乕" << "utf-8" << "utf-8" << "utf-8";
+    QTest::newRow("乕, the code page 932 twin loaded, second in the list") << "乕" << "cp932" << "utf-8" << "cp932";
+    // A name typed without a load goes, as always, to the file in the system's encoding.
+    QTest::newRow("点 typed, nothing loaded") << "点" << "" << "cp932" << "utf-8";
+    QTest::newRow("乕 typed, nothing loaded") << "乕" << "" << "utf-8" << "utf-8";
+}
+
+// Two files show the same name, one in UTF-8 and one in code page 932: a save after a load,
+// with the data name the load gave, writes the file that was loaded, never its twin.
+void TestTableLoad::saveAfterLoadWritesTheLoadedTwin()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows names are UTF-16, never bytes of code page 932");
+#else
+    QFETCH(QString, name);
+    QFETCH(QString, loaded);
+    QFETCH(QString, first);
+    QFETCH(QString, written);
+    const QString fileName = name + QStringLiteral(".kq");
+    const std::optional<QByteArray> cp932 = EncodeCp932(fileName);
+    QVERIFY(cp932);
+    const QMap<QString, QByteArray> natives{{"utf-8", fileName.toUtf8()}, {"cp932", *cp932}};
+    const QMap<QString, QByteArray> before{{"utf-8", "\"utf-8\",1,1\r\n"}, {"cp932", "\"cp932\",2,2\r\n"}};
+    const auto bytesOf = [](const QByteArray& native) {
+        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        QByteArray bytes(64, '\0');
+        const ssize_t n = fd >= 0 ? ::read(fd, bytes.data(), bytes.size()) : -1;
+        if (fd >= 0)
+            ::close(fd);
+        return n >= 0 ? bytes.left(n) : QByteArray("<missing>");
+    };
+    for (const QString& twin : natives.keys()) {
+        const int fd = ::open(natives[twin].constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, before[twin].constData(), before[twin].size()), before[twin].size());
+        QCOMPARE(::close(fd), 0);
+    }
+    PointTable table;
+    QVERIFY(Open(table));
+    FileListBox* list = m_form->File1();
+    QCOMPARE(list->FileNames(), (QStringList{fileName, fileName}));
+    QCOMPARE(list->Entry(0).native, natives[first]);
+    Expand();
+    BoxAnswerer answerer(QMessageBox::Ok);
+    if (loaded.isEmpty()) {
+        m_form->Text1()->setText(name);
+    } else {
+        QTest::mouseClick(m_form->Command2(), Qt::LeftButton);
+        const int index = list->Entry(0).native == natives[loaded] ? 0 : 1;
+        const QPoint at = list->visualItemRect(list->item(index)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(list->isHidden());
+        QCOMPARE(m_form->Text1()->text(), name);
+        QCOMPARE(table.Row(0)->name, loaded);
+    }
+    QVERIFY(table.SetRow(0, PointRow{QStringLiteral("changed"), 9.0, 9.0f}));
+    QTest::mouseClick(m_form->Command1(), Qt::LeftButton);
+    QTRY_COMPARE(answerer.Boxes().size(), loaded.isEmpty() ? 1 : 2);
+    QCOMPARE(answerer.Boxes().last().title, QStringLiteral("保存完了！"));
+    for (const QString& twin : natives.keys())
+        QCOMPARE(bytesOf(natives[twin]), twin == written ? QByteArray("\"changed\",9,9\r\n") : before[twin]);
+    QCOMPARE(list->FileNames(), (QStringList{fileName, fileName}));
+#endif
+}
+
 void TestTableLoad::longestNameRoundTrip()
 {
     const QByteArray longest(PointTable::MaxNameLength, 'N');

@@ -22,6 +22,10 @@
 
 #include <sys/stat.h>
 
+#ifndef Q_OS_WIN
+#include <dlfcn.h>
+#endif
+
 using namespace vantile;
 using namespace vantile::test;
 
@@ -33,10 +37,12 @@ private Q_SLOTS:
     void saveWritesFile();
     void saveReplacesFile();
     void listReadAtCreationAndAtSave();
+    void windowsFolderTakesSavesListAndLoads();
     void refusedSaveChangesNothing_data();
     void refusedSaveChangesNothing();
     void saveWhereTheFolderTakesNoFile_data();
     void saveWhereTheFolderTakesNoFile();
+    void saveWhoseFolderFlushFails();
 };
 
 void TestTableSave::saveWritesFile_data()
@@ -138,6 +144,38 @@ void TestTableSave::listReadAtCreationAndAtSave()
     QCOMPARE(SetOf(m_form->File1()->FileNames()),
              (QSet<QString>{".kq", "a.kq", "c.kq", "point.kq"}));
     QVERIFY(m_form->File1()->isVisible());
+}
+
+// The window holds the folder it was given, which need not be the current one: the list
+// shows that folder's files, and the save and the load go there.
+void TestTableSave::windowsFolderTakesSavesListAndLoads()
+{
+    const QString other = m_dir->filePath(QStringLiteral("other"));
+    QVERIFY(QDir().mkdir(other));
+    QVERIFY(WriteAll(other + QStringLiteral("/there.kq"), "\"T\",1,2\r\n"));
+    QVERIFY(WriteAll("here.kq", "\"H\",5,6\r\n"));
+    PointTable table;
+    QVERIFY(table.SetRow(0, PointRow{QStringLiteral("new"), 3.0, 4.0f}));
+    QVERIFY(Open(table, other));
+    QCOMPARE(m_form->File1()->FileNames(), QStringList{"there.kq"});
+    Expand();
+
+    {
+        BoxAnswerer answerer;
+        QTest::mouseClick(m_form->Command1(), Qt::LeftButton);
+        QTRY_COMPARE(answerer.Boxes().size(), 1);
+        QCOMPARE(answerer.Boxes().first().title, QStringLiteral("保存完了！"));
+    }
+    QCOMPARE(ReadAll(other + QStringLiteral("/point.kq")), QByteArray("\"new\",3,4\r\n"));
+    QVERIFY(!QFile::exists("point.kq"));
+    QCOMPARE(m_form->File1()->FileNames(), (QStringList{"point.kq", "there.kq"}));
+
+    QTest::mouseClick(m_form->Command2(), Qt::LeftButton);
+    BoxAnswerer answerer(QMessageBox::Ok);
+    DoubleClickEntry(QStringLiteral("there.kq"));
+    QTRY_VERIFY(m_form->File1()->isHidden());
+    QCOMPARE(table.Row(0)->name, QStringLiteral("T"));
+    QCOMPARE(table.LastRowInUse(), 0);
 }
 
 void TestTableSave::refusedSaveChangesNothing_data()
@@ -278,6 +316,55 @@ void TestTableSave::saveWhereTheFolderTakesNoFile()
     QCOMPARE(answerer.Boxes().size(), 1);
     QCOMPARE(answerer.Boxes().first().title, QStringLiteral("保存できませんでした"));
     QCOMPARE(answerer.Boxes().first().text, message);
+}
+
+// The new file took the name but the folder could not be flushed: that is a save, told as
+// one with a line on what is in doubt, and the list shows the file.
+void TestTableSave::saveWhoseFolderFlushFails()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the fault library hooks the C library of Linux; tst_winfiles injects the fault on Windows");
+#else
+    if (!dlsym(RTLD_DEFAULT, "vantile_faultshim_loaded"))
+        QSKIP("needs the fault library preloaded: the test test_table_folder_flush runs it so");
+    QTemporaryDir logFolder;
+    QVERIFY(logFolder.isValid());
+    const QString log = logFolder.filePath(QStringLiteral("log"));
+    // The fault strikes only while this test holds it, also when it fails.
+    struct Fault {
+        Fault(const QString& log)
+        {
+            qputenv("VANTILE_FAULT", "folder");
+            qputenv("VANTILE_FAULT_LOG", QFile::encodeName(log));
+        }
+        ~Fault()
+        {
+            qunsetenv("VANTILE_FAULT");
+            qunsetenv("VANTILE_FAULT_LOG");
+        }
+    };
+    PointTable table;
+    QVERIFY(table.SetRow(0, PointRow{QStringLiteral("new"), 3.0, 4.0f}));
+    QVERIFY(Open(table));
+    Expand();
+    QVERIFY(m_form->File1()->FileNames().isEmpty());
+
+    BoxAnswerer answerer;
+    {
+        const Fault fault(log);
+        QTest::mouseClick(m_form->Command1(), Qt::LeftButton);
+        QTRY_COMPARE(answerer.Boxes().size(), 1);
+    }
+    QVERIFY2(ReadAll(log).contains("fsync folder"), ReadAll(log).constData());
+    const auto& box = answerer.Boxes().first();
+    QCOMPARE(box.title, QStringLiteral("保存完了！"));
+    QCOMPARE(box.text, QStringLiteral("ファイル名「point」で、保存しました\n"
+                                      "ただし、保存した内容がディスクに届いたことを、システムが確認できませんでした"
+                                      " (入出力エラー)。電源が切れると元に戻ることがあります。"));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(ReadAll("point.kq"), QByteArray("\"new\",3,4\r\n"));
+    QCOMPARE(m_form->File1()->FileNames(), QStringList{"point.kq"});
+#endif
 }
 
 std::unique_ptr<QObject> MakeTableSaveTest()

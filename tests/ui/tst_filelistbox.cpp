@@ -1,7 +1,7 @@
 // The file list: the regular files of its folder that match its pattern, and its double click.
 
 #include "tests/support/widgettest.h"
-#include "data/folderfile.h"
+#include "data/folder.h"
 #include "ui/filelistbox.h"
 
 #include <QDir>
@@ -47,7 +47,9 @@ void TestFileListBox::fileList()
         QVERIFY(touch(QString::fromLatin1(name)));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.kq")));
 
-    FileListBox list(QStringLiteral("*.kq"), nullptr, Folder::At(dir.path()));
+    const Folder folder = Folder::At(dir.path());
+    FileListBox list;
+    list.SetListing(folder.List(QStringLiteral("*.kq")));
     const QStringList expected{".kq", "Apex.kq", "b.kq", "point.kq"};
     QCOMPARE(list.FileNames(), expected);
     QCOMPARE(list.count(), 4);
@@ -57,10 +59,10 @@ void TestFileListBox::fileList()
     list.setCurrentRow(2);
     QCOMPARE(list.SelectedIndex(), 2);
 
-    // A new file appears on refresh only.
+    // A new file appears once the folder is listed anew.
     QVERIFY(touch(QStringLiteral("データ.kq")));
     QCOMPARE(list.FileNames(), expected);
-    list.Refresh();
+    list.SetListing(folder.List(QStringLiteral("*.kq")));
     QCOMPARE(list.FileNames(), (QStringList{".kq", "Apex.kq", "b.kq", "point.kq", "データ.kq"}));
 }
 
@@ -149,9 +151,11 @@ void TestFileListBox::fileListRegularFilesOnly()
     if (kind == "file")
         expected.prepend(name);
 #endif
-    FileListBox list(QStringLiteral("*.kq"), nullptr, Folder::At(dir.path()));
+    const Folder folder = Folder::At(dir.path());
+    FileListBox list;
+    list.SetListing(folder.List(QStringLiteral("*.kq")));
     QCOMPARE(list.FileNames(), expected);
-    list.Refresh();
+    list.SetListing(folder.List(QStringLiteral("*.kq")));
     QCOMPARE(list.FileNames(), expected);
 }
 
@@ -163,7 +167,8 @@ void TestFileListBox::fileListDoubleClick()
         QFile file(dir.filePath(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    FileListBox list(QStringLiteral("*.kq"), nullptr, Folder::At(dir.path()));
+    FileListBox list;
+    list.SetListing(Folder::At(dir.path()).List(QStringLiteral("*.kq")));
     list.resize(120, 80);
     QVERIFY(Activate(&list));
     QSignalSpy dbl(&list, &FileListBox::DblClick);

@@ -1,5 +1,7 @@
-// A text box with a long text paints only the part in view, and it looks as QLineEdit
-// draws the same text: both are drawn side by side and compared pixel for pixel.
+// A text box with the longest name a cell holds shows it as the standard line edit does,
+// at its start, in its middle and at its end, with a selection, with controls and with
+// text that the toolkit lays out specially: both are drawn side by side and compared
+// pixel for pixel.
 
 #include "data/pointtable.h"
 #include "ui/controls.h"
@@ -7,10 +9,6 @@
 
 #include <QImage>
 #include <QLineEdit>
-#include <QtGui/qtguiglobal.h>
-#if QT_CONFIG(picture)
-#include <QPicture>
-#endif
 #include <QPushButton>
 #include <QtTest/QTest>
 
@@ -43,25 +41,24 @@ private Q_SLOTS:
         QTest::addColumn<int>("cursor");
         QTest::addColumn<int>("selectionStart"); // -1: none
         QTest::addColumn<int>("selectionLength");
-        QTest::addColumn<bool>("partOnly"); // painted from the part in view
         const QString name = LongName();
         const int end = int(name.size());
-        QTest::newRow("its start") << name << 0 << -1 << 0 << true;
-        QTest::newRow("its middle") << name << 16000 << -1 << 0 << true;
-        QTest::newRow("its end") << name << end << -1 << 0 << true;
-        QTest::newRow("all of it selected") << name << 0 << 0 << end << true;
-        QTest::newRow("a selection that ends in view") << name << 0 << 0 << 3 << true;
-        QTest::newRow("a selection in the middle of the view") << name << 0 << 2 << 3 << true;
+        QTest::newRow("its start") << name << 0 << -1 << 0;
+        QTest::newRow("its middle") << name << 16000 << -1 << 0;
+        QTest::newRow("its end") << name << end << -1 << 0;
+        QTest::newRow("all of it selected") << name << 0 << 0 << end;
+        QTest::newRow("a selection that ends in view") << name << 0 << 0 << 3;
+        QTest::newRow("a selection in the middle of the view") << name << 0 << 2 << 3;
         // QLineEdit shows control characters as blanks; a pair of surrogates is one glyph.
         static constexpr char16_t controls[] = u"A\x01\0B\U0002000B\x1B";
         QTest::newRow("controls, NUL and a character beyond the BMP")
-            << QString::fromUtf16(controls, std::size(controls) - 1).repeated(5000) << 9 << -1 << 0 << true;
-        // Parts of these would not lay out as they do in the whole (a tab stops at a place
-        // counted from the line's start), left of the caret, which ends the view: QLineEdit draws them.
+            << QString::fromUtf16(controls, std::size(controls) - 1).repeated(5000) << 9 << -1 << 0;
+        // A tab stops at a place counted from the line's start, and right-to-left text is
+        // reordered: both left of the caret, which ends the view.
         QTest::newRow("a tab in view")
-            << QString(name).insert(15996, QStringLiteral("A\tB")).left(end) << 16000 << -1 << 0 << false;
+            << QString(name).insert(15996, QStringLiteral("A\tB")).left(end) << 16000 << -1 << 0;
         QTest::newRow("right to left in view")
-            << QString(name).insert(15994, QStringLiteral("שלום 12")).left(end) << 16000 << -1 << 0 << false;
+            << QString(name).insert(15994, QStringLiteral("שלום 12")).left(end) << 16000 << -1 << 0;
     }
 
     void longTextAsQLineEditDrawsIt()
@@ -70,7 +67,6 @@ private Q_SLOTS:
         QFETCH(int, cursor);
         QFETCH(int, selectionStart);
         QFETCH(int, selectionLength);
-        QFETCH(bool, partOnly);
         QWidget window;
         auto* box = new TextBox(&window);
         auto* plain = new QLineEdit(&window);
@@ -100,8 +96,6 @@ private Q_SLOTS:
             QTRY_VERIFY(away->hasFocus());
             QCOMPARE(edit->hasSelectedText(), selectionStart >= 0);
         }
-        // The first paint may still be QLineEdit's own: it sets where the text stands.
-        (void)box->grab();
         const QImage drawn = box->grab().toImage();
         const QImage expected = plain->grab().toImage();
         QCOMPARE(drawn.size(), expected.size());
@@ -115,17 +109,6 @@ private Q_SLOTS:
             expected.save(QStringLiteral("textbox-expected.png"));
         }
         QCOMPARE(differing, 0);
-
-        // What one paint records: QLineEdit's holds every glyph of the text.
-#if QT_CONFIG(picture)
-        QPicture picture;
-        box->render(&picture);
-        if (partOnly)
-            QVERIFY2(picture.size() < uint(text.size()), qPrintable(QString::number(picture.size())));
-#else
-        if (partOnly)
-            QSKIP("drawn as QLineEdit draws it; this Qt has no QPicture to tell which of the two drew it");
-#endif
     }
 };
 

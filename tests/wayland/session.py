@@ -14,6 +14,8 @@ the title bars, and the fixed-size windows get none with a maximise button.
 
 import argparse
 import os
+import shutil
+import subprocess
 import sys
 import time
 
@@ -112,6 +114,39 @@ class Native:
             self.desk.move_window(wid, *place)
         self.stderr_is_empty()
 
+    def copy_key(self):
+        # Ctrl+C hands the paper's picture to the compositor's clipboard, as an opaque PNG of
+        # what the screen shows; the window stays as it was, and Qt has nothing to say.
+        self.main.ensure_active()  # the focus is on 軸を書く, pressed last in this window
+        x, y, w, h = self.desk.view(self.main.wid).content()
+        shown = lambda: self.desk.screenshot().region(x, y, x + w, y + h)  # noqa: E731
+        before = poll("the main window to settle", lambda: (
+            lambda a, b: a if a == b else None)(shown(), shown()), timeout=5)
+        screen = self.desk.screenshot()
+        self.desk.key("ctrl+c")
+        xdesk.never("the program's end after Ctrl+C", lambda: self.program.proc.poll() is not None)
+        check(shown() == before, "the main window changed on the screen at Ctrl+C")
+        # wl-paste takes the keyboard for a moment to read the selection, as Wayland wants.
+        png = poll("a PNG on the clipboard", lambda: self.paste("image/png"), timeout=10)
+        check(png[:8] == b"\x89PNG\r\n\x1a\n" and png[25] == 2,
+              f"image/png is not an opaque RGB PNG: {png[:26]!r}")
+        copied = xdesk.Shot.from_ppm(subprocess.run(
+            [xdesk.TOOLS["convert"], "png:-", "-depth", "8", "ppm:-"], input=png,
+            capture_output=True, timeout=30, check=True).stdout)
+        n = self.main.paper_inner_size()
+        ox, oy = self.main.paper_inner()
+        check((copied.width, copied.height) == (n, n),
+              f"the picture is {copied.width}x{copied.height}, the paper inside its frame {n}x{n}")
+        check(copied.region(0, 0, n, n) == screen.region(ox, oy, ox + n, oy + n),
+              "the picture differs from the paper on the screen")
+        self.stderr_is_empty()
+
+    def paste(self, target):
+        """The clipboard's content of type `target` as wl-paste reads it, or None."""
+        result = subprocess.run([self.args.wl_paste, "--no-newline", "--type", target],
+                                env=self.desk.client_env, capture_output=True, timeout=10)
+        return result.stdout if result.returncode == 0 and result.stdout else None
+
     def typing_and_saving(self):
         self.table.ensure_active()  # the first name cell has the focus, as at opening
         for name, x, y in POINTS:
@@ -159,6 +194,7 @@ NATIVE_STEPS = [
     ("start-up on Wayland", Native.start_up),
     ("the maximise button of a fixed-size window", Native.maximise_refused),
     ("the three windows", Native.three_windows),
+    ("Ctrl+C on the main window", Native.copy_key),
     ("typing and saving", Native.typing_and_saving),
     ("loading by double click", Native.loading),
     ("quitting", Native.quitting),
@@ -258,6 +294,8 @@ def main():
     parser.add_argument("--shots", help="folder for the screenshots")
     for tool in (*xdesk.TOOLS, *wldesk.TOOLS):
         parser.add_argument(f"--{tool.lower()}", dest=tool, default=None)
+    parser.add_argument("--wl-paste", dest="wl_paste", default="wl-paste",
+                        help="the Wayland clipboard reader (the native case)")
     args = parser.parse_args()
     args.binary = os.path.abspath(args.binary)
     xdesk.watchdog(200)
@@ -265,6 +303,8 @@ def main():
     try:
         xdesk.use_tools({tool: getattr(args, tool) for tool in xdesk.TOOLS})
         wldesk.use_tools({tool: getattr(args, tool) for tool in wldesk.TOOLS})
+        check(args.case != "native" or (args.wl_paste and shutil.which(args.wl_paste)),
+              f"missing tool: wl-paste ({args.wl_paste}; install it with scripts/install-deps)")
         session = session_class(args)
     except Failure as error:
         report("setup", "FAIL", str(error))

@@ -4,9 +4,11 @@
 scenario(exe, cwd) runs the whole road on one vantile.exe with `cwd` as its current folder:
 type three points (ASCII with xdotool, the Japanese name pasted from the X clipboard), save
 and check the file's bytes, load it back by a double click and by Enter, plot and check the
-dots on the screen, set the unit names in their dialog, quit by the menu; then start it
-again in Wine's virtual desktop, whose frames Wine draws itself, and quit by the main
-window's close box. It raises xdesk.Failure at the first check that does not hold.
+dots on the screen, copy the paper with Ctrl+C and read the bitmap back from the Windows
+clipboard (with a helper program, as a program that pastes it would), set the unit names
+in their dialog, quit by the menu; then start it again in Wine's virtual desktop, whose
+frames Wine draws itself, and quit by the main window's close box. It raises
+xdesk.Failure at the first check that does not hold.
 
 drive(display, program, cwd) runs the same road, up to quitting by the menu, on a program
 that someone else has started (the installer tests start it as its shortcut does).
@@ -15,7 +17,8 @@ The program is read only from the screen and from the files it writes. Every pro
 a run starts (the X server, the clipboard owner, the program, the prefix's Wine server and
 its programs) is ended, by its id, however the run ends.
 
-  scenario.py --exe build-windows/dist/vantile/vantile.exe [--shots FOLDER]
+  scenario.py --exe build-windows/dist/vantile/vantile.exe \
+              --clipboard-reader build-windows/tests/windows/vantile_clipdib.exe [--shots FOLDER]
 
 As a script it makes a private Wine prefix and a folder for the program, and removes both.
 """
@@ -24,6 +27,7 @@ import argparse
 import contextlib
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -67,6 +71,32 @@ START_TIMEOUT = 60.0  # a first start in a fresh prefix loads every DLL from dis
 def paper_of(x, y):
     """Paper twips of a data point under the default view."""
     return ORIGIN[0] + x * 100, ORIGIN[1] - y * 100
+
+
+def read_bmp(data):
+    """A .bmp file of 24 or 32 bits a pixel, uncompressed or with the usual masks, as a Shot."""
+    check(data[:2] == b"BM" and len(data) >= 54, f"not a .bmp file: {data[:16]!r}")
+    offset, = struct.unpack_from("<I", data, 10)
+    _, width, height, _, bits, compression = struct.unpack_from("<IiiHHI", data, 14)
+    check(bits in (24, 32) and compression in (0, 3),
+          f"a bitmap of {bits} bits a pixel, compression {compression}")
+    if compression == 3:  # BI_BITFIELDS: the red, green and blue masks follow the first
+        # 40 bytes of the header, whichever header it is; they must pick the bytes B, G, R
+        masks = struct.unpack_from("<III", data, 14 + 40)
+        check(masks == (0xFF0000, 0xFF00, 0xFF), f"a bitmap with the colour masks {masks}")
+    step = bits // 8
+    stride = (width * step + 3) // 4 * 4
+    rows = []
+    for row in range(abs(height)):
+        line = height - 1 - row if height > 0 else row  # bottom-up unless the height is negative
+        start = offset + line * stride
+        check(start + width * step <= len(data), "the bitmap's pixels end early")
+        pixels = bytearray()
+        for x in range(width):
+            b, g, r = data[start + x * step:start + x * step + 3]
+            pixels += bytes((r, g, b))
+        rows.append(bytes(pixels))
+    return xdesk.Shot(width, abs(height), b"".join(rows))
 
 
 # ----------------------------------------------------------------------------- Wine
@@ -457,8 +487,9 @@ class Road:
 class Scenario(Road):
     """The whole road on a program that this starts under Wine, then its close box."""
 
-    def __init__(self, exe, cwd, env, shots, log_folder):
+    def __init__(self, exe, cwd, env, shots, log_folder, clipboard_reader=None):
         self.exe = exe
+        self.clipboard_reader = clipboard_reader
         self.log_folder = log_folder
         self.logs = []
         self.desktop = None
@@ -498,6 +529,49 @@ class Scenario(Road):
     def start_up(self):
         self.start()
         super().start_up()
+
+    def clipboard_bitmap(self):
+        """The Windows clipboard's bitmap as the helper reads it, or None where it holds none."""
+        check(self.clipboard_reader, "no clipboard reader given (--clipboard-reader)")
+        out = os.path.join(self.log_folder, "clipboard.bmp")
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(out)
+        result = subprocess.run(["wine", self.clipboard_reader, os.path.basename(out)],
+                                cwd=self.log_folder, env=self.wine.env, capture_output=True,
+                                timeout=60)
+        check(result.returncode in (0, 1), f"the clipboard reader failed ({result.returncode})")
+        if result.returncode == 1:
+            return None
+        with open(out, "rb") as f:
+            return read_bmp(f.read())
+
+    def copy_paper(self):
+        """Ctrl+C with the focus on 表示, pressed last: the Windows clipboard holds a bitmap
+        of the paper inside its frame (axes, grid, dots and names), with the pixels the
+        screen shows."""
+        check(self.clipboard_bitmap() is None, "a bitmap on the clipboard before Ctrl+C")
+        for control in (self.main.COMMAND1, self.main.COMMAND2, self.main.COMMAND5,
+                        self.main.OPTION1):
+            self.main.click_control(*control)
+        # Wine hands the keys to the window under the pointer: a bare spot of the main window.
+        self.display.move(*self.main.screen_point(*self.main.bare_spot))
+        x, y, w, h = self.main.geometry()
+        before = settled("the main window", lambda: self.screenshot().region(x, y, x + w, y + h))
+        screen = self.screenshot()
+        self.display.key("ctrl+c")
+        bitmap = poll("a bitmap on the clipboard", self.clipboard_bitmap, timeout=30, interval=0.5)
+        n = self.main.paper_inner_size()
+        check((bitmap.width, bitmap.height) == (n, n),
+              f"the bitmap is {bitmap.width}x{bitmap.height}, the paper inside its frame {n}x{n}")
+        ox, oy = self.main.paper_inner()
+        shown = screen.region(ox, oy, ox + n, oy + n)
+        wrong = [(i, j) for j, (a, b) in enumerate(zip(bitmap.region(0, 0, n, n), shown))
+                 if a != b for i in range(n) if a[i * 3:i * 3 + 3] != b[i * 3:i * 3 + 3]]
+        check(not wrong, f"{len(wrong)} pixels of the bitmap differ from the screen, first {wrong[:5]}")
+        check(self.screenshot().region(x, y, x + w, y + h) == before,
+              "the main window changed on the screen at Ctrl+C")
+        if self.shots:
+            bitmap.save(os.path.join(self.shots, "windows-paper-copy.png"))
 
     def quit_by_close_box(self):
         self.wine.end_all()
@@ -607,7 +681,10 @@ ROAD = [
     ("unit-names", "unit_names"),
     ("quit-by-menu", "quit_by_menu"),
 ]
-STEPS = ROAD + [("quit-by-close-box", "quit_by_close_box")]
+# The copy needs the clipboard reader, which only the scenario is given.
+_PLOTTED = [name for name, _ in ROAD].index("plotting") + 1
+STEPS = (ROAD[:_PLOTTED] + [("copy-paper", "copy_paper")] + ROAD[_PLOTTED:]
+         + [("quit-by-close-box", "quit_by_close_box")])
 
 
 def run_steps(road, steps, on_failure=None):
@@ -638,13 +715,13 @@ def drive(display, program, cwd, shots=None):
     run_steps(Road(display, program, cwd, shots), ROAD)
 
 
-def scenario(exe, cwd, env=None, shots=None, steps=None):
+def scenario(exe, cwd, env=None, shots=None, steps=None, clipboard_reader=None):
     """Runs the road on `exe` (a Unix path) with `cwd` as its current folder, which must hold
     no .kq file, then its close box. `env` holds the WINEPREFIX of a prefix made with
     `wineboot -i`, in which nothing runs, and whatever else Wine runs with there (TMPDIR,
     which places the prefix's server); without one a private prefix is made and removed.
     `shots` is the folder for the screenshots; `steps` names the steps to run, in order (all
-    by default). Prints one line per step and raises Failure at the first failure, after
+    by default); `clipboard_reader` is vantile_clipdib.exe, which the copy step needs. Prints one line per step and raises Failure at the first failure, after
     ending everything it started."""
     chosen = [(name, method) for name, method in STEPS if steps is None or name in steps]
     check(steps is None or len(chosen) == len(steps), f"unknown steps in {steps}")
@@ -661,7 +738,8 @@ def scenario(exe, cwd, env=None, shots=None, steps=None):
                                         + boot.stderr.decode("utf-8", "replace")[-400:])
             subprocess.run(["wineserver", "-w"], env=env, timeout=120)
         check("WINEPREFIX" in env, "scenario: env has no WINEPREFIX")
-        run = Scenario(os.path.abspath(exe), cwd, env, shots, scratch)
+        run = Scenario(os.path.abspath(exe), cwd, env, shots, scratch,
+                       clipboard_reader and os.path.abspath(clipboard_reader))
         try:
             run_steps(run, chosen, on_failure=run.print_logs)
         finally:
@@ -674,6 +752,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--exe", required=True, help="the program, in its folder of DLLs")
+    parser.add_argument("--clipboard-reader", required=True,
+                        help="vantile_clipdib.exe, which reads the Windows clipboard's bitmap")
     parser.add_argument("--shots", help="folder for the screenshots")
     parser.add_argument("--step", action="append", dest="steps", help="run only these steps")
     args = parser.parse_args()
@@ -688,7 +768,8 @@ def main():
     folder = tempfile.mkdtemp(prefix="vantile-wine-cwd-")
     status = 0
     try:
-        scenario(args.exe, folder, shots=args.shots, steps=args.steps)
+        scenario(args.exe, folder, shots=args.shots, steps=args.steps,
+                 clipboard_reader=args.clipboard_reader)
     except Failure:
         status = 1
     finally:

@@ -3,7 +3,8 @@
 // only in case, and faults injected into the system calls the save makes. Each refusal must
 // leave the folder as it was, byte for byte, with nothing added.
 
-#include "data/folderfile.h"
+#include "data/filemessages.h"
+#include "data/folder.h"
 #include "data/pointfile.h"
 #include "data/pointtable.h"
 #include "importpatch.h"
@@ -540,8 +541,8 @@ private Q_SLOTS:
         QCOMPARE(StateOf(m_dir.path()), (FolderState{{QStringLiteral("point.kq"), NewBytes}}));
     }
 
-    // Once the new file has the name, a failed flush can only be told: the file is new,
-    // and the message says that it may not outlast a power cut.
+    // Once the new file has the name, a failed flush can only be told: the save is done,
+    // and the note beside it says that it may not outlast a power cut.
     void flushAfterRenameFails()
     {
         FileResult written;
@@ -552,8 +553,9 @@ private Q_SLOTS:
             written = save(QStringLiteral("point"));
             QCOMPARE(g_injection.calls, 2);
         }
-        QCOMPARE(written.error, U("「point.kq」は新しくなりましたが、フォルダーの変更をディスクに書き込めませんでした"
-                                  " (入出力エラー)。電源が切れると元に戻ることがあります。"));
+        QVERIFY2(written.ok(), written.error.toUtf8().constData());
+        QCOMPARE(written.note, U("ただし、保存した内容がディスクに届いたことを、システムが確認できませんでした"
+                                 " (入出力エラー)。電源が切れると元に戻ることがあります。"));
         QCOMPARE(StateOf(m_dir.path()), (FolderState{{QStringLiteral("point.kq"), NewBytes}}));
     }
 

@@ -1,12 +1,12 @@
-// Holds the number text rules to the frozen copy in reference.cpp: every single,
+// Holds the number text rules to the frozen copy in tests/data/numberreference.cpp: every single,
 // 100 million doubles and 20 million texts must give the very same result. Every text is
 // read both as typed and as a file field.
 // Run by `make check-numbers`; it takes minutes, so it is no test.
 
-#include "reference.h"
+#include "tests/data/numberreference.h"
 
+#include "data/numberformat.h"
 #include "data/numberscan.h"
-#include "data/numbertext.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // tests compare the browser's files with the bytes this Linux build writes.
 //   point_writer FOLDER DATANAME < rows
 
-#include "data/folderfile.h"
+#include "data/folder.h"
 #include "data/pointfile.h"
 #include "data/pointtable.h"
 

@@ -1,10 +1,10 @@
 // The number text rules as they were before they were made faster, and the file field
 // reader as it was before it shared the typed reader's scanner, kept unchanged (apart from
-// the namespace and the field reader's name) as the standard the check tool holds the new
-// code to.
+// the namespace and the field reader's name) as the standard that the number tests and the
+// check tool (make check-numbers) hold the new code to.
 // Refresh this copy only together with a deliberate change of behaviour.
 
-#include "reference.h"
+#include "numberreference.h"
 
 #include <charconv>
 #include <cmath>

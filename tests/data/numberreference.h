@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/numberformat.h"
 #include "data/numberscan.h"
 #include "data/numbertext.h"
 

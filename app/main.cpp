@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 
 #if defined(Q_OS_WASM)
+#include "graph/papercopy.h"
 #include "web/webpage.h"
 
 #include <QtPlugin>
@@ -70,6 +71,7 @@ int main(int argc, char* argv[])
 #ifdef Q_OS_WASM
     // The page has put the font and Qt's texts into the program's files.
     vantile::web::InstallPage(app);
+    vantile::SetPictureCopier(&vantile::web::CopyPicture);
     vantile::InstallFonts();
     WarnIfNoJapaneseFont();
     vantile::InstallQtJapanese(QString::fromLatin1(vantile::web::QtTextsDir));

@@ -120,6 +120,16 @@ void Form2::LoadFill(int firstRow)
     Fill(firstRow, ReparsedText);
 }
 
+bool Form2::event(QEvent* event)
+{
+    // The page beside the program took a file in or deleted one: the list shows it so.
+    if (event->type() == FolderChangedEvent()) {
+        ListFiles();
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
 void Form2::changeEvent(QEvent* event)
 {
     // Another window of the program took over: what was typed is what the user

@@ -59,6 +59,7 @@ public:
     FocusTracker* Tracker() const { return m_tracker; }
 
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

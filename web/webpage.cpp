@@ -1,8 +1,12 @@
 #include "webpage.h"
 
 #include "ui/endprogram.h"
+#include "ui/msgbox.h"
+#include "ui/windowevents.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -164,6 +168,22 @@ void EndInPage()
 EMSCRIPTEN_BINDINGS(vantile_page)
 {
     emscripten::function("vantileRestoreWindow", &RestoreFromPage);
+    emscripten::function("vantileFolderChanged", &TellFolderChanged);
+}
+
+void CopyPicture(const QImage& picture)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG"))
+        return;
+    emscripten::val page = Page();
+    if (page.isUndefined())
+        return;
+    // The page copies the bytes before this returns.
+    page.call<void>("copyPicture", emscripten::val(emscripten::typed_memory_view(png.size(),
+                                                   reinterpret_cast<const unsigned char*>(png.constData()))));
 }
 
 void PrepareProcess()
@@ -179,6 +199,9 @@ bool InstallPage(QApplication& app)
     const bool font = QFontDatabase::addApplicationFont(QString::fromLatin1(FontFile)) >= 0;
     g_windows = new Windows(app);
     SetProgramEnd(&EndInPage);
+    // A handler runs inside the browser's event, which must return before anything else
+    // happens on the page: a message box answers later.
+    SetMsgBoxWaits(false);
     return font;
 }
 

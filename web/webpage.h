@@ -1,6 +1,7 @@
 #pragma once
 
 class QApplication;
+class QImage;
 
 namespace vantile::web {
 
@@ -17,5 +18,9 @@ void PrepareProcess();
 /// desktop has them (a place for new windows, a bar for minimised ones, the end of the
 /// program told to the page). Returns false when the font is missing.
 bool InstallPage(QApplication& app);
+
+/// Puts the picture on the browser's clipboard as PNG where the browser lets the page write
+/// pictures there; otherwise the page offers it as a PNG file beside the list of files.
+void CopyPicture(const QImage& picture);
 
 } // namespace vantile::web

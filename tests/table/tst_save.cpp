@@ -9,6 +9,7 @@
 #include "table/form2.h"
 #include "ui/filelistbox.h"
 #include "ui/textbox.h"
+#include "ui/windowevents.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void saveWritesFile();
     void saveReplacesFile();
     void listReadAtCreationAndAtSave();
+    void listReadWhenToldTheFolderChanged();
     void windowsFolderTakesSavesListAndLoads();
     void refusedSaveChangesNothing_data();
     void refusedSaveChangesNothing();
@@ -144,6 +146,29 @@ void TestTableSave::listReadAtCreationAndAtSave()
     QCOMPARE(SetOf(m_form->File1()->FileNames()),
              (QSet<QString>{".kq", "a.kq", "c.kq", "point.kq"}));
     QVERIFY(m_form->File1()->isVisible());
+}
+
+// The page beside the program in the browser tells its windows when it took a file in or
+// deleted one; the list shows the folder as it is then, and stays as it was shown or hidden.
+void TestTableSave::listReadWhenToldTheFolderChanged()
+{
+    QVERIFY(WriteAll("a.kq", ""));
+    PointTable table;
+    QVERIFY(Open(table));
+    QCOMPARE(m_form->File1()->FileNames(), QStringList{"a.kq"});
+    QVERIFY(WriteAll("b.kq", ""));
+    QVERIFY(QFile::remove("a.kq"));
+    QCOMPARE(m_form->File1()->FileNames(), QStringList{"a.kq"});
+    TellFolderChanged();
+    QCOMPARE(m_form->File1()->FileNames(), QStringList{"b.kq"});
+    QVERIFY(!m_form->File1()->isVisible());
+    Expand();
+    QTest::mouseClick(m_form->Command2(), Qt::LeftButton);
+    QVERIFY(WriteAll("c.kq", ""));
+    TellFolderChanged();
+    QCOMPARE(m_form->File1()->FileNames(), (QStringList{"b.kq", "c.kq"}));
+    QVERIFY(m_form->File1()->isVisible());
+    QCOMPARE(table.LastRow(), std::optional<std::int16_t>(0));
 }
 
 // The window holds the folder it was given, which need not be the current one: the list

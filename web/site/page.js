@@ -12,7 +12,7 @@
   const $ = (id) => document.getElementById(id);
 
   let module = null;
-  let storageUsable = true;
+  let keeper = null;
   let busy = false;
 
   // --- Starting -------------------------------------------------------------------------
@@ -25,18 +25,27 @@
     });
   }
 
+  // The folder's files come from the browser's storage before the program starts.
   function mountFolder(Module) {
-    const FS = Module.FS;
-    FS.mkdir(FOLDER);
-    FS.mount(Module.IDBFS, {}, FOLDER);
+    Module.FS.mkdir(FOLDER);
+    keeper = new VantileStorage.Keeper(Module.FS, FOLDER, 'vantile');
     Module.addRunDependency('vantile-folder');
-    // What the browser's storage holds comes into the folder before the program starts.
-    FS.syncfs(true, (error) => {
-      if (error) {
-        storageUsable = false;
-        showStorageNote(error);
-      }
+    keeper.load().then((failure) => {
+      if (failure) showStorageNote(failure);
       Module.removeRunDependency('vantile-folder');
+    });
+  }
+
+  // Stores the folder's changes, the program's saves and the page's own alike; the page
+  // takes no input until the storage has answered.
+  function storeFolder(done) {
+    setBusy(true);
+    keeper.store((error) => {
+      try {
+        done(error);
+      } finally {
+        setBusy(false);
+      }
     });
   }
 
@@ -57,9 +66,9 @@
         $('loading').hidden = true;
       },
       onExit: () => ended(),
+      vantileStorage: { store: storeFolder },
       vantilePage: {
-        busy: setBusy,
-        storageFailed: (name) => showMessage('ブラウザーの保存領域に書き込めませんでした (' + name + ')。'),
+        copyPicture: copyPicture,
         minimised: addMinimised,
         restored: removeMinimised,
         ended: ended,
@@ -89,6 +98,11 @@
     busy = on;
     $('busy').hidden = !on;
     if (!on) refreshList();
+  }
+
+  // While the storage works no composition may reach the program either.
+  function compositionAllowed() {
+    return !busy;
   }
 
   // While the program waits for the storage no key may reach it.
@@ -188,7 +202,7 @@
     },
 
     send(kind, text) {
-      if (module && module.vantileImeEvent) module.vantileImeEvent(kind, text);
+      if (module && module.vantileImeEvent && compositionAllowed()) module.vantileImeEvent(kind, text);
     },
 
     focus(on) {
@@ -255,8 +269,8 @@
 
   function showStorageNote(error) {
     const note = $('storage-note');
-    note.textContent = 'このブラウザーの保存領域を使えません (' + ((error && error.name) || error) +
-      ')。保存したファイルは、ページを閉じると消えます。';
+    note.textContent = 'このブラウザーの保存領域を使えません (' + error +
+      ')。このページではファイルを保存できません。';
     note.hidden = false;
   }
 
@@ -318,43 +332,32 @@
     setTimeout(() => URL.revokeObjectURL(url), 60000);
   }
 
-  // Writes the folder out to the storage; on a refusal, undo() puts the folder back as the
-  // storage still has it.
-  function persist(undo, done) {
-    setBusy(true);
-    module.FS.syncfs(false, (error) => {
+  // Stores the page's change of the folder; a refusal has put the folder back.
+  function persist(done) {
+    storeFolder((error) => {
       if (error) {
-        undo();
-        showMessage('ブラウザーの保存領域に書き込めませんでした (' + (error.name || error) +
-          ')。フォルダーは元のままです。');
+        showMessage('ブラウザーの保存領域に書き込めませんでした (' + error + ')。ファイルは元のままです。');
       } else {
         showMessage(done);
       }
-      setBusy(false);
+      refreshList();
+      // The program's own list shows the folder as it is now.
+      if (module.vantileFolderChanged) module.vantileFolderChanged();
     });
   }
 
-  function previousBytes(path) {
+  function exists(path) {
     try {
-      return module.FS.readFile(path);
+      return module.FS.isFile(module.FS.lstat(path).mode);
     } catch (e) {
-      return null;
-    }
-  }
-
-  function restore(path, bytes) {
-    if (bytes) module.FS.writeFile(path, bytes);
-    else {
-      try { module.FS.unlink(path); } catch (e) { /* already gone */ }
+      return false;
     }
   }
 
   function deleteFile(name) {
-    if (!confirm('ファイル「' + name + '」を削除します。よろしいですか？')) return;
-    const path = FOLDER + '/' + name;
-    const bytes = previousBytes(path);
-    module.FS.unlink(path);
-    persist(() => restore(path, bytes), 'ファイル「' + name + '」を削除しました。');
+    if (busy || !confirm('ファイル「' + name + '」を削除します。よろしいですか？')) return;
+    module.FS.unlink(FOLDER + '/' + name);
+    persist('ファイル「' + name + '」を削除しました。');
   }
 
   // A file comes in byte for byte under its own name; whether it is a point file is for the
@@ -365,9 +368,8 @@
   }
 
   async function importFiles(files) {
-    if (!module) return;
+    if (!module || busy) return;
     const FS = module.FS;
-    const undo = [];
     const taken = [];
     for (const file of files) {
       const name = file.name;
@@ -376,19 +378,50 @@
         continue;
       }
       const path = FOLDER + '/' + name;
-      const old = previousBytes(path);
-      if (old && !confirm('ファイル「' + name + '」はもうあります。取り込むファイルで置き換えますか？')) continue;
+      if (exists(path) && !confirm('ファイル「' + name + '」はもうあります。取り込むファイルで置き換えますか？')) continue;
       const bytes = new Uint8Array(await file.arrayBuffer());
-      const temporary = FOLDER + '/.kq~import';
+      // Whole or not at all, as the program's saves go.
+      const temporary = FOLDER + '/.vantile-import.tmp';
       FS.writeFile(temporary, bytes);
       FS.rename(temporary, path);
-      undo.push(() => restore(path, old));
       taken.push(name);
     }
     if (taken.length === 0) return;
-    persist(() => undo.forEach((step) => step()),
-      taken.map((name) => '「' + name + '」').join('') + 'を取り込みました。');
+    persist(taken.map((name) => '「' + name + '」').join('') + 'を取り込みました。');
   }
+
+  // --- The paper's picture -------------------------------------------------------------
+
+  // Ctrl+C on the main window: the browser's clipboard where it takes pictures from the page,
+  // else the picture as a file to download beside the list.
+  let pictureUrl = null;
+
+  function offerPicture(blob, why) {
+    if (pictureUrl) URL.revokeObjectURL(pictureUrl);
+    pictureUrl = URL.createObjectURL(blob);
+    const link = $('picture-link');
+    link.href = pictureUrl;
+    link.download = 'グラフ用紙.png';
+    $('picture').hidden = false;
+    showMessage('このブラウザーでは画像をクリップボードにコピーできないため (' + why +
+      ')、グラフ用紙の画像をダウンロードできるようにしました。');
+  }
+
+  function copyPicture(view) {
+    const blob = new Blob([new Uint8Array(view)], { type: 'image/png' });
+    if (!navigator.clipboard || !navigator.clipboard.write || typeof ClipboardItem === 'undefined') {
+      offerPicture(blob, 'NotSupportedError');
+      return;
+    }
+    navigator.clipboard.write([new ClipboardItem({ 'image/png': blob })]).then(() => {
+      $('picture').hidden = true;
+      showMessage('グラフ用紙を画像としてコピーしました。');
+    }, (error) => offerPicture(blob, (error && error.name) || String(error)));
+  }
+
+  $('import-button').addEventListener('click', () => {
+    if (!busy) $('import').click();
+  });
 
   $('import').addEventListener('change', (event) => {
     const files = Array.from(event.target.files || []);

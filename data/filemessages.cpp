@@ -163,12 +163,12 @@ QString StorageReasonText(const SystemError& error)
 {
     switch (ReasonOf(error)) {
     case ErrorReason::NoSpace:
-        return QStringLiteral("ブラウザーの保存領域の空きが足りません");
+        return QStringLiteral("空きが足りません");
     case ErrorReason::Permission:
-        return QStringLiteral("このブラウザーの設定では、このページはファイルを保存できません。"
-                              "プライベート ブラウズのウィンドウでは保存できないことがあります");
+        return QStringLiteral("このブラウザーの設定では、このページは保存領域を使えません。"
+                              "プライベート ブラウズのウィンドウでは使えないことがあります");
     default:
-        return QStringLiteral("ブラウザーが保存を受け付けませんでした");
+        return QStringLiteral("ブラウザーが受け付けませんでした");
     }
 }
 

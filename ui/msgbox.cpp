@@ -86,6 +86,9 @@ void MsgBox(QWidget* parent, const QString& prompt, int style, const QString& ti
         Answer(owner, AnswerOf(*box), answered);
     });
     box->show();
+    // Where the platform activates no new window by itself (the browser's), the keys go to
+    // the box, as to a waiting one.
+    box->activateWindow();
 }
 
 void SetMsgBoxWaits(bool waits)

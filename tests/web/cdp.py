@@ -310,3 +310,30 @@ class Page:
 
     def commit(self, text):
         self.call("Input.insertText", {"text": text})
+
+    def key_ctrl(self, letter):
+        """Ctrl with a letter, as a keyboard sends it."""
+        code = "Key" + letter.upper()
+        vk = ord(letter.upper())
+        self.call("Input.dispatchKeyEvent", {"type": "rawKeyDown", "key": letter, "code": code,
+                                             "windowsVirtualKeyCode": vk, "modifiers": 2})
+        self.call("Input.dispatchKeyEvent", {"type": "keyUp", "key": letter, "code": code,
+                                             "windowsVirtualKeyCode": vk, "modifiers": 2})
+
+    def set_files(self, selector, paths):
+        """Chooses files in the page's file input, as its picker does."""
+        root = self.call("DOM.getDocument", {"depth": 0})["root"]["nodeId"]
+        node = self.call("DOM.querySelector", {"nodeId": root, "selector": selector})["nodeId"]
+        self.call("DOM.setFileInputFiles", {"nodeId": node, "files": list(paths)})
+
+    def drop_files(self, x, y, paths):
+        """Drags files from outside the browser onto the page at (x, y) and drops them."""
+        data = {"items": [], "files": list(paths), "dragOperationsMask": 1}
+        for kind in ("dragEnter", "dragOver", "drop"):
+            self.call("Input.dispatchDragEvent", {"type": kind, "x": x, "y": y, "data": data})
+
+    def answer_dialog(self, accept, since, timeout=10):
+        """Answers the page's next confirm() after event number `since`; returns its text."""
+        event = self.browser.wait_event("Page.javascriptDialogOpening", self.session, timeout, since=since)
+        self.call("Page.handleJavaScriptDialog", {"accept": accept})
+        return event["params"]["message"]

@@ -43,9 +43,33 @@ class Image:
         return False
 
 
+    def crop(self, x, y, width, height):
+        return Image(width, height, [row[x:x + width] for row in self.rows[y:y + height]])
+
+    def scaled(self, factor):
+        """Each pixel as a block of factor by factor, as an OCR engine likes small text."""
+        rows = []
+        for row in self.rows:
+            wide = [p for p in row for _ in range(factor)]
+            rows.extend([wide] * factor)
+        return Image(self.width * factor, self.height * factor, rows)
+
+    def write(self, path):
+        raw = b"".join(b"\0" + bytes(c for p in row for c in p) for row in self.rows)
+
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
+                    + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
 def read(path):
     with open(path, "rb") as f:
-        data = f.read()
+        return decode(f.read())
+
+
+def decode(data):
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise ValueError("not a PNG")
     pos = 8

@@ -105,6 +105,12 @@
     return !busy;
   }
 
+  // A press on the cover keeps the focus where it was, so that the keys reach the program
+  // again once the storage has answered.
+  for (const type of ['mousedown', 'pointerdown', 'touchstart']) {
+    $('busy').addEventListener(type, (event) => event.preventDefault(), { passive: false });
+  }
+
   // While the program waits for the storage no key may reach it.
   window.addEventListener('keydown', (event) => {
     if (busy) {

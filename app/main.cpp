@@ -69,17 +69,12 @@ int main(int argc, char* argv[])
     // Lets Wayland desktops match the windows to the menu entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("invalid.vantile.vantile"));
 #ifdef Q_OS_WASM
-    // The page has put the font and Qt's texts into the program's files.
     vantile::web::InstallPage(app);
     vantile::SetPictureCopier(&vantile::web::CopyPicture);
-    vantile::InstallFonts();
-    WarnIfNoJapaneseFont();
-    vantile::InstallQtJapanese(QString::fromLatin1(vantile::web::QtTextsDir));
-#else
+#endif
     vantile::InstallFonts();
     WarnIfNoJapaneseFont();
     vantile::InstallQtJapanese();
-#endif
     vantile::InstallAccessibleFactory();
     // Before the first window: the input method's compositions stay in their boxes.
     vantile::CompositionGuard compositionGuard(app);

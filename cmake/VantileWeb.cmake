@@ -1,12 +1,13 @@
 # The browser build: how a program of this project links for WebAssembly.
 
-# vantile_web_link(TARGET [PAGE] [NESTED_LOOPS]): the link options a program needs in the
-# browser. PAGE: the program itself, which the page loads. NESTED_LOOPS: a test, whose test
+# vantile_web_link(TARGET [PAGE] [TEST]): the link options a program needs in the browser.
+# PAGE: the program itself, which the page loads. TEST: a QtTest program, whose test
 # functions wait inside nested event loops (QTest::qWait, QTRY_*, a waiting message box);
 # those suspend the program with Asyncify until the browser's event loop has run. They all
 # run from main(), where Asyncify can unwind the whole stack. The program has none: its
 # handlers are called from the browser's events, and a message box there answers later
-# (ui/msgbox.h).
+# (ui/msgbox.h). A test ends the runtime when main returns, so that its page learns the
+# exit status, and takes its environment from the page.
 #
 # Asyncify instruments every function that may be on the stack when the program suspends,
 # which through Qt's virtual calls is nearly all of them; web/asyncify-remove.txt names the
@@ -23,7 +24,7 @@ endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/asyncify-remove.txt)
 
 function(vantile_web_link target)
-  cmake_parse_arguments(ARG "PAGE;NESTED_LOOPS" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "PAGE;TEST" "" "" ${ARGN})
   target_link_options(${target} PRIVATE
     # No eval or new Function: the page's Content-Security-Policy forbids them.
     "SHELL:-s DYNAMIC_EXECUTION=0"
@@ -31,14 +32,25 @@ function(vantile_web_link target)
     "SHELL:-s EXPORTED_RUNTIME_METHODS=['FS','callMain','UTF16ToString','stringToUTF16','UTF8ToString','stringToUTF8','addRunDependency','removeRunDependency']"
     "SHELL:-s INITIAL_MEMORY=67108864"
     -Os)
-  if(ARG_NESTED_LOOPS)
+  if(ARG_TEST)
     target_link_options(${target} PRIVATE
+      "SHELL:-s EXIT_RUNTIME=1"
+      "SHELL:-s EXPORTED_RUNTIME_METHODS=['FS','ENV','callMain','UTF16ToString','stringToUTF16','UTF8ToString','stringToUTF8','addRunDependency','removeRunDependency']"
       "SHELL:-s ASYNCIFY=1"
       # A waiting message box inside a click inside a test function, with room to spare.
       "SHELL:-s ASYNCIFY_STACK_SIZE=262144"
-      "SHELL:-s 'ASYNCIFY_REMOVE=[${vantile_asyncify_remove}]'")
+      "SHELL:-s 'ASYNCIFY_REMOVE=[${vantile_asyncify_remove}]'"
+      # Tests need no small program, and the optimiser's passes over an instrumented one
+      # cost minutes.
+      -O1)
   endif()
   if(ARG_PAGE)
     target_link_options(${target} PRIVATE "SHELL:-s ENVIRONMENT=web")
   endif()
 endfunction()
+
+# The tests run in headless Chromium on 127.0.0.1, one browser for each test program.
+if(VANTILE_TESTS)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/web/runqtest.py)
+endif()

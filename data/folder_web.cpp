@@ -1,8 +1,8 @@
 // The folder code's primitives in the browser (see folder_primitives.h). The folder lives in
 // Emscripten's file system in memory, reached through its POSIX calls; the page keeps a copy
-// of it in the browser's own storage (web/site/storage.js), which KeepChanges brings up to
-// date. Nothing here is shared with another user or program: no owners, no links, no
-// unnamed files, and a flush in memory has nothing to do.
+// of its files' bytes in the browser's own storage (web/site/storage.js), which KeepChanges
+// brings up to date. Nothing here is shared with another user or program: no owners, no
+// links, no unnamed files, and a flush in memory has nothing to do.
 
 #include "folder_primitives.h"
 
@@ -105,6 +105,7 @@ EntryInfo InfoOf(const struct stat& st)
     // The page's files are all the user's own.
     info.mine = true;
     info.size = static_cast<std::int64_t>(st.st_size);
+    info.mode = st.st_mode & 07777;
     info.modified = std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(st.st_mtim.tv_sec)
                                                                          + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
@@ -208,18 +209,21 @@ SystemError CreateUnnamed(Handle, bool, Handle&)
     return {};
 }
 
-SystemError CreateNamed(Handle folder, const QByteArray& name, bool, Handle& file)
+SystemError CreateNamed(Handle folder, const QByteArray& name, bool owned, Handle& file)
 {
-    const int fd = ::openat(Fd(folder), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::openat(Fd(folder), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            owned ? 0600 : 0666);
     if (fd < 0)
         return Errno();
     file = fd;
     return {};
 }
 
-// Every file has the same mode and no other owner.
-SystemError TakeOver(Handle, const EntryInfo&)
+// The mode alone: nobody else owns a file here.
+SystemError TakeOver(Handle file, const EntryInfo& old)
 {
+    if (old.mode >= 0 && ::fchmod(Fd(file), static_cast<mode_t>(old.mode)) != 0)
+        return Errno();
     return {};
 }
 
@@ -255,8 +259,13 @@ SystemError Seal(Handle, Temporary& temporary)
     return closed == 0 ? SystemError() : Errno();
 }
 
-FileStatus Rename(Handle folder, Temporary& temporary, const QByteArray& name, bool)
+FileStatus Rename(Handle folder, Temporary& temporary, const QByteArray& name, bool replacing)
 {
+    // Emscripten's rename over an existing file (3.1.6) leaves the replaced file findable by
+    // its name once the new one is removed: the old file goes first. Nothing runs between the
+    // two calls, and the storage takes the change whole or not at all (KeepChanges).
+    if (replacing && ::unlinkat(Fd(folder), name.constData(), 0) != 0 && errno != ENOENT)
+        return {FileFault::Replace, Errno(), EntryKind::Missing};
     if (::renameat(Fd(folder), temporary.name.constData(), Fd(folder), name.constData()) != 0)
         return {FileFault::Replace, Errno(), EntryKind::Missing};
     temporary.name.clear();
@@ -317,20 +326,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vantile_folder_kept(int token, int error)
 // The page's keeper of the folder (Module.vantileStorage) stores it and answers with the
 // name of the storage's error, or null. The codes: ENOSPC for a full storage, EACCES for one
 // that this page may not use (blocked, or a private window's), EIO for anything else; with no
-// keeper at all nothing would outlast the page, which is EIO too.
-EM_JS(void, vantile_keep_folder, (int token, int enospc, int eacces, int eio), {
-    const answer = (code) => Module['_vantile_folder_kept'](token, code);
+// keeper at all nothing would outlast the page, which is EIO too. An answer that comes at once
+// is returned (a keeper with nothing to store, or one in memory alone); a later one comes
+// through vantile_folder_kept, and then -1 is returned.
+EM_JS(int, vantile_keep_folder, (int token, int enospc, int eacces, int eio), {
+    const codeOf = (error) => {
+        if (!error) return 0;
+        if (/Quota/i.test(error)) return enospc;
+        if (/Security|NotAllowed|InvalidState|Blocked/i.test(error)) return eacces;
+        return eio;
+    };
     const keeper = Module['vantileStorage'];
-    if (!keeper) {
-        answer(eio);
-        return;
-    }
+    if (!keeper) return eio;
+    let now = -1;
+    let waiting = false;
     keeper.store((error) => {
-        if (!error) answer(0);
-        else if (/Quota/i.test(error)) answer(enospc);
-        else if (/Security|NotAllowed|InvalidState|Blocked/i.test(error)) answer(eacces);
-        else answer(eio);
+        if (waiting) Module['_vantile_folder_kept'](token, codeOf(error));
+        else now = codeOf(error);
     });
+    waiting = true;
+    return now;
 });
 
 namespace vantile::sys {
@@ -339,8 +354,13 @@ void KeepChanges(Handle, std::function<void(SystemError)> done)
 {
     static int lastToken = 0;
     const int token = ++lastToken;
+    // The answer that comes at once is told from here, not from within the keeper's call:
+    // whatever runs next (a message box) runs on the program's own stack.
+    if (const int now = vantile_keep_folder(token, ENOSPC, EACCES, EIO); now >= 0) {
+        done(now == 0 ? SystemError() : Errno(now));
+        return;
+    }
     Waiting().emplace(token, std::move(done));
-    vantile_keep_folder(token, ENOSPC, EACCES, EIO);
 }
 
 } // namespace vantile::sys

@@ -22,10 +22,16 @@ class TextBox;
 /// The design's Japanese UI font family; substituted where it is missing.
 inline constexpr char16_t JapaneseFamily[] = u"ＭＳ Ｐゴシック";
 
+/// In the browser, where the page puts the files that a desktop has installed: the
+/// Japanese font (ipagp.ttf) and Qt's Japanese texts (qtbase_ja.qm).
+inline constexpr char PageFilesDir[] = "/vantile-page";
+
 /// Registers the substitute for the design font (IPAPGothic) and sets the default font.
+/// In the browser, which has no fonts of the system, it loads the font the page brought.
 /// Call once after the QApplication exists.
 void InstallFonts();
-/// Where Qt's own translations are installed (qt6-translations-l10n puts them there).
+/// Where Qt's own translations are installed (qt6-translations-l10n puts them there), or
+/// where the Windows program and the page keep them.
 QString QtTranslationsDir();
 /// Loads Qt's own Japanese texts (qtbase_ja: the text box and scroll bar menus, dialog
 /// buttons) whatever the locale says, since the whole interface is Japanese. Without the

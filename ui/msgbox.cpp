@@ -14,7 +14,13 @@ namespace vantile {
 
 namespace {
 
+// A handler in the browser runs inside the browser's event, which must return before the
+// page can show anything: there no box waits.
+#ifdef Q_OS_WASM
+bool g_waits = false;
+#else
 bool g_waits = true;
+#endif
 
 QMessageBox::Icon IconFor(int style)
 {

@@ -24,11 +24,13 @@ using MsgBoxAnswered = std::function<void(int answer)>;
 /// `answered` runs before MsgBox returns, as a modal box's caller expects. Where a handler
 /// cannot wait (in the browser, see SetMsgBoxWaits), MsgBox returns at once with the box
 /// open and modal to the whole program, and `answered` runs when the user answers; the
-/// caller puts every step after the box into `answered`.
+/// caller puts every step after the box into `answered`. Either way no other window of the
+/// program takes input while the box is open.
 void MsgBox(QWidget* parent, const QString& prompt, int style, const QString& title,
             MsgBoxAnswered answered = {});
 
-/// Whether MsgBox waits for the answer (the default) or returns with the box open.
+/// Whether MsgBox waits for the answer or returns with the box open: by default it waits,
+/// except in the browser.
 void SetMsgBoxWaits(bool waits);
 
 } // namespace vantile

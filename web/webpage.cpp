@@ -1,14 +1,12 @@
 #include "webpage.h"
 
 #include "ui/endprogram.h"
-#include "ui/msgbox.h"
 #include "ui/windowevents.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -194,15 +192,10 @@ void PrepareProcess()
     setenv("QT_IM_MODULE", "vantile-web", 1);
 }
 
-bool InstallPage(QApplication& app)
+void InstallPage(QApplication& app)
 {
-    const bool font = QFontDatabase::addApplicationFont(QString::fromLatin1(FontFile)) >= 0;
     g_windows = new Windows(app);
     SetProgramEnd(&EndInPage);
-    // A handler runs inside the browser's event, which must return before anything else
-    // happens on the page: a message box answers later.
-    SetMsgBoxWaits(false);
-    return font;
 }
 
 } // namespace vantile::web

@@ -1,3 +1,4 @@
+#include "tests/support/testmain.h"
 #include "ui/accessible.h"
 #include "ui/controls.h"
 
@@ -20,5 +21,5 @@ int main(int argc, char** argv)
         const std::unique_ptr<QObject> test = make();
         failures += QTest::qExec(test.get(), argc, argv);
     }
-    return failures == 0 ? 0 : 1;
+    return vantile::test::Finish(failures == 0 ? 0 : 1);
 }

@@ -33,7 +33,11 @@ namespace {
 // The browser's form of the box for one test: MsgBox returns with the box open.
 struct OpenBoxes {
     OpenBoxes() { SetMsgBoxWaits(false); }
+#ifdef Q_OS_WASM
+    ~OpenBoxes() = default;
+#else
     ~OpenBoxes() { SetMsgBoxWaits(true); }
+#endif
 };
 
 } // namespace
@@ -80,6 +84,10 @@ void TestMsgBox::msgBoxReal()
     QFETCH(QStringList, buttons);
     QFETCH(QString, prompt);
     QFETCH(QString, title);
+#ifdef Q_OS_WASM
+    QSKIP("in the browser no message box waits (its handler runs inside the browser's event); "
+          "openBoxAnswersLater tests the box there");
+#endif
 
     QWidget window;
     window.resize(200, 100);

@@ -3,10 +3,12 @@
 // text that the toolkit lays out specially: both are drawn side by side and compared
 // pixel for pixel.
 
+#include "tests/support/testmain.h"
 #include "data/pointtable.h"
 #include "ui/controls.h"
 #include "ui/textbox.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -112,5 +114,11 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TextBoxPaintTest)
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    TextBoxPaintTest test;
+    return vantile::test::Finish(QTest::qExec(&test, argc, argv));
+}
 #include "tst_textboxpaint.moc"

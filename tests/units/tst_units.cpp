@@ -1,3 +1,4 @@
+#include "tests/support/testmain.h"
 #include "tests/support/widgettest.h"
 #include "ui/accessible.h"
 #include "ui/controls.h"
@@ -483,5 +484,11 @@ void TestUnits::screenshot()
     QVERIFY(image.save(dir + QStringLiteral("/units.png")));
 }
 
-QTEST_MAIN(TestUnits)
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    TestUnits test;
+    return vantile::test::Finish(QTest::qExec(&test, argc, argv));
+}
 #include "tst_units.moc"

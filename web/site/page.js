@@ -389,6 +389,8 @@
       // Whole or not at all, as the program's saves go.
       const temporary = FOLDER + '/.vantile-import.tmp';
       FS.writeFile(temporary, bytes);
+      // Emscripten's rename over a file leaves the old one findable by name: it goes first.
+      if (exists(path)) FS.unlink(path);
       FS.rename(temporary, path);
       taken.push(name);
     }

@@ -4,7 +4,7 @@ JOBS    ?= $(shell nproc)
 CMAKE   ?= cmake
 
 .PHONY: run test bench bench-long-name check-numbers fuzz package deps build clean windows windows-package \
-        test-windows cp932-table web serve-web test-web
+        test-windows cp932-table web serve-web test-web bench-web
 
 # Everything the tests need; `make run` takes only its own set.
 deps:
@@ -96,6 +96,13 @@ serve-web: web
 test-web:
 	@scripts/install-deps web
 	scripts/web/test build-web
+
+# Not a test: the browser's first paint against a bare Qt window, as a ratio.
+bench-web: web
+	. scripts/web/emsdk-env && $(CMAKE) --build build-web --target bare_window
+	rm -rf build-web/bare && mkdir -p build-web/bare
+	cp bench/web/index.html bench/web/bare.js build-web/bare_window.js build-web/bare_window.wasm build-web/bare/
+	python3 scripts/web/firstpaint.py build-web/site build-web/bare
 
 # Writes data/generated/cp932table.{h,cpp} anew from ICU's code page 932 (windows-31j).
 cp932-table: build

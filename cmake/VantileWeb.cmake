@@ -2,12 +2,12 @@
 
 # vantile_web_link(TARGET [PAGE] [TEST]): the link options a program needs in the browser.
 # PAGE: the program itself, which the page loads. TEST: a QtTest program, whose test
-# functions wait inside nested event loops (QTest::qWait, QTRY_*, a waiting message box);
-# those suspend the program with Asyncify until the browser's event loop has run. They all
-# run from main(), where Asyncify can unwind the whole stack. The program has none: its
-# handlers are called from the browser's events, and a message box there answers later
-# (ui/msgbox.h). A test ends the runtime when main returns, so that its page learns the
-# exit status, and takes its environment from the page.
+# functions wait for events (QTest::qWait, the QTRY_ macros); the waits suspend the program
+# with Asyncify while the browser runs (tests/support/websleep.cpp). They all run from
+# main(), where Asyncify can unwind the whole stack. The program waits nowhere: its handlers
+# are called from the browser's events, and a message box there answers later
+# (ui/msgbox.h). A test takes its environment from its page (ENV), and ends the runtime
+# itself (tests/support/testmain.h), so that the page learns the exit status.
 #
 # Asyncify instruments every function that may be on the stack when the program suspends,
 # which through Qt's virtual calls is nearly all of them; web/asyncify-remove.txt names the
@@ -37,7 +37,7 @@ function(vantile_web_link target)
       "SHELL:-s EXIT_RUNTIME=1"
       "SHELL:-s EXPORTED_RUNTIME_METHODS=['FS','ENV','callMain','UTF16ToString','stringToUTF16','UTF8ToString','stringToUTF8','addRunDependency','removeRunDependency']"
       "SHELL:-s ASYNCIFY=1"
-      # A waiting message box inside a click inside a test function, with room to spare.
+      # A wait inside a click inside a test function, with room to spare.
       "SHELL:-s ASYNCIFY_STACK_SIZE=262144"
       "SHELL:-s 'ASYNCIFY_REMOVE=[${vantile_asyncify_remove}]'"
       # Tests need no small program, and the optimiser's passes over an instrumented one

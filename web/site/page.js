@@ -49,7 +49,9 @@
     });
   }
 
-  function start(font, texts) {
+  // The font and Qt's texts load while the program's code does; the program starts once
+  // both are in its files.
+  function start(files) {
     const config = {
       qtContainerElements: [$('desk')],
       noInitialRun: false,
@@ -58,8 +60,12 @@
       preRun: [(Module) => {
         const FS = Module.FS;
         FS.mkdir(PAGE_FILES);
-        FS.writeFile(PAGE_FILES + '/' + FONT, new Uint8Array(font));
-        if (texts) FS.writeFile(PAGE_FILES + '/' + QT_TEXTS, new Uint8Array(texts));
+        Module.addRunDependency('vantile-page-files');
+        files.then(([font, texts]) => {
+          FS.writeFile(PAGE_FILES + '/' + FONT, new Uint8Array(font));
+          if (texts) FS.writeFile(PAGE_FILES + '/' + QT_TEXTS, new Uint8Array(texts));
+          Module.removeRunDependency('vantile-page-files');
+        }, failed);
         mountFolder(Module);
       }],
       onRuntimeInitialized: () => {
@@ -462,9 +468,9 @@
 
   // --- Go -------------------------------------------------------------------------------
 
-  Promise.all([fetchBytes(FONT), fetchBytes(QT_TEXTS).catch(() => null)])
-    .then(([font, texts]) => start(font, texts))
-    .catch((error) => {
-      $('loading').textContent = '読み込めませんでした: ' + error;
-    });
+  function failed(error) {
+    $('loading').textContent = '読み込めませんでした: ' + error;
+  }
+
+  start(Promise.all([fetchBytes(FONT), fetchBytes(QT_TEXTS).catch(() => null)])).catch(failed);
 })();

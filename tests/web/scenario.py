@@ -498,14 +498,18 @@ def main_session(run, server, shots, files):
                      lambda: check(s.download_file("point.kq") == files["typed"], "the downloaded bytes differ"))
 
             def reload():
+                fonts = server.counts["/ipagp.ttf"]
                 page.reload()
                 s.start()
+                # The browser kept the font: the reload did not ask for it again.
+                check(fonts == 1 and server.counts["/ipagp.ttf"] == 1,
+                      f"the font was asked for {server.counts['/ipagp.ttf']} times")
                 check(s.listed() == ["point.kq"], f"after a reload the page lists {s.listed()}")
                 check(s.folder().get("point.kq") == files["typed"], "after a reload the folder lacks point.kq")
                 s.open_table()
                 s.open_save_area()
                 s.load("point.kq")
-            run.step("after a reload the file is listed and loads by a double click", reload)
+            run.step("after a reload the file is listed and loads by a double click, the font from the cache", reload)
             run.step("plotted from the loaded file", lambda: s.plot(TYPED_DOTS, "point"))
             run.step("the unit names set in their dialog", s.unit_names)
 

@@ -11,8 +11,9 @@ namespace vantile::web {
 /// The browser's input methods for the text boxes. While a box that takes input methods has
 /// the focus, a hidden text field of the page holds the browser's focus; the page hands its
 /// composition events here (ImeEvent), and they reach the box as input method events: the
-/// composition as preedit while it lasts, its text as a commit at its end. The field lies in
-/// the program's canvas, so that the keys it gets still reach Qt as key events.
+/// composition as preedit while it lasts, its text as a commit at its end. The field lies over
+/// the program's canvas, not inside it (where Chromium gives it no composition events), and
+/// the page passes the keys it gets on to the canvas, where Qt takes them as key events.
 class WebInputContext : public QPlatformInputContext {
 public:
     WebInputContext();

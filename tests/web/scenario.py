@@ -14,7 +14,8 @@ quit and started again.
 Then the storage's refusals, each in a browser of its own: a full storage (a quota of one
 byte), where the save says so and the folder and the storage keep what they had; a page that
 may not use the storage at all; and a clipboard that takes no pictures, where the page offers
-the picture as a file. Screenshots of every step go to the screenshot folder.
+the picture as a file, and where a tap on a text box gives the hidden text field the
+browser's focus. Screenshots of every step go to the screenshot folder.
 
     scenario.py SITE LINUX_POINT_WRITER SCREENSHOTS
 """
@@ -717,6 +718,21 @@ def clipboard_refused_session(run, server, shots):
                 differ = same_pixels(picture, s.paper_on_screen(image, picture.width, picture.height))
                 check(differ == 0, f"{differ} pixels of the offered picture differ from the screen")
             run.step("a clipboard that takes no picture: the page offers it as a PNG file", offered)
+
+            def tapped():
+                s.open_table()
+                focused = "document.activeElement && (document.activeElement.className || document.activeElement.tagName)"
+                page.click(*s.at(s.main, 6480, 480, 1455, 495))  # 軸を書く: the focus on a button
+                s.settle(0.3)
+                check(page.eval(focused) == "CANVAS", f"the browser's focus is on {page.eval(focused)}")
+                x, y = s.cell(1, 2)
+                page.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+                page.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+                s.settle(0.5)
+                # The field a touch device's keyboard opens for.
+                check(page.eval(focused) == "ime-field", f"after the tap the browser's focus is on {page.eval(focused)}")
+                s.shot("tapped")
+            run.step("a tap on a text box gives the browser's focus to the hidden text field", tapped)
         finally:
             if run.results and run.results[-1][1] is not None:
                 s.shot("failed")

@@ -647,6 +647,13 @@ def full_storage_session(run, server, shots, files):
                 s.settle(0.3)
                 check(s.listed() == ["point.kq"] and s.folder() == kept, "a refused new file is listed or kept")
                 check(s.list_names() == ["point.kq"], "the program lists a file that the storage refused")
+                # A file taken in while the storage is full is not kept either.
+                s.page.drop_files(1100, 500, [files["dropped.kq"]])
+                s.settle(1.0)
+                s.shot("refused-import")
+                check("書き込めませんでした" in s.message(), f"the page says {s.message()!r} after a refused import")
+                check(s.listed() == ["point.kq"] and s.folder() == kept and s.stored() == kept,
+                      "a refused import left the file in the folder or the storage")
             run.step("full storage: the save says so, and the folder and the storage keep what they had", refused)
 
             def room_again():

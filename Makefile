@@ -4,7 +4,7 @@ JOBS    ?= $(shell nproc)
 CMAKE   ?= cmake
 
 .PHONY: run test bench bench-long-name check-numbers fuzz package deps build clean windows windows-package \
-        test-windows cp932-table web serve-web test-web bench-web
+        windows-source test-windows cp932-table web serve-web test-web bench-web
 
 # Everything the tests need; `make run` takes only its own set.
 deps:
@@ -80,7 +80,12 @@ windows:
 windows-package: windows
 	$(CMAKE) --build build-windows --target windows_package
 
-test-windows: windows-package
+# The source of the Qt inside them, to hand over with them:
+# build-windows/vantile-<version>-win64-source.tar.xz.
+windows-source: windows
+	$(CMAKE) --build build-windows --target windows_source
+
+test-windows: windows-package windows-source
 	scripts/windows/test build-windows
 
 # The browser version (Qt for WebAssembly is built once and cached), in build-web/site: a

@@ -7,11 +7,14 @@
 #include <QString>
 
 #include <dlfcn.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace vantile {
 
@@ -45,7 +48,18 @@ F Symbol(void* library, const char* name)
     return reinterpret_cast<F>(dlsym(library, name));
 }
 
-SessionAttempt TryX11(const std::string& display)
+// A library loaded only to ask, and what it opened, closed together when the last holder
+// lets go.
+std::shared_ptr<void> Hold(void* library, void* connection, void (*close)(void*))
+{
+    return std::shared_ptr<void>(connection, [library, close](void* open) {
+        if (open)
+            close(open);
+        dlclose(library);
+    });
+}
+
+SessionAttempt TryX11(const std::string& display, std::shared_ptr<void>& connection)
 {
     SessionAttempt attempt{"xcb", display, {}, {}};
     if (display.empty()) {
@@ -65,20 +79,22 @@ SessionAttempt TryX11(const std::string& display)
     if (!xcb || !connect || !hasError || !disconnect) {
         attempt.whyNotJa = "libxcb.so.1 を読み込めません";
         attempt.whyNotEn = "libxcb.so.1 cannot be loaded";
-    } else {
-        void* connection = connect(display.c_str(), nullptr);
-        if (hasError(connection)) {
-            attempt.whyNotJa = "接続できません";
-            attempt.whyNotEn = "cannot connect";
-        }
-        disconnect(connection); // also frees a connection in the error state
+        if (xcb)
+            dlclose(xcb);
+        return attempt;
     }
-    if (xcb)
-        dlclose(xcb);
+    // xcb_disconnect also frees a connection in the error state.
+    std::shared_ptr<void> held = Hold(xcb, connect(display.c_str(), nullptr), disconnect);
+    if (hasError(held.get())) {
+        attempt.whyNotJa = "接続できません";
+        attempt.whyNotEn = "cannot connect";
+    } else {
+        connection = std::move(held);
+    }
     return attempt;
 }
 
-SessionAttempt TryWayland(const std::string& name)
+SessionAttempt TryWayland(const std::string& name, std::shared_ptr<void>& connection)
 {
     SessionAttempt attempt{"wayland", name.empty() ? "wayland-0" : name, {}, {}};
     // A socket handed over by the compositor can be taken once only: it is Qt's.
@@ -96,49 +112,48 @@ SessionAttempt TryWayland(const std::string& name)
         attempt.whyNotEn = "XDG_RUNTIME_DIR is not set";
         return attempt;
     }
+    // A socket's path must fit its address; the library would only print an error.
+    const std::string path = attempt.display.front() == '/'
+        ? attempt.display
+        : Env("XDG_RUNTIME_DIR") + "/" + attempt.display;
+    if (path.size() >= sizeof(sockaddr_un{}.sun_path)) {
+        attempt.whyNotJa = "ソケットのパスが長すぎます（" + std::to_string(path.size()) + " バイト）";
+        attempt.whyNotEn = "its socket path is too long (" + std::to_string(path.size()) + " bytes)";
+        return attempt;
+    }
     void* wayland = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL);
     auto connect = Symbol<void* (*)(const char*)>(wayland, "wl_display_connect");
     auto disconnect = Symbol<void (*)(void*)>(wayland, "wl_display_disconnect");
     if (!wayland || !connect || !disconnect) {
         attempt.whyNotJa = "libwayland-client.so.0 を読み込めません";
         attempt.whyNotEn = "libwayland-client.so.0 cannot be loaded";
-    } else if (void* display = connect(attempt.display.c_str())) {
-        disconnect(display);
-    } else {
+        if (wayland)
+            dlclose(wayland);
+        return attempt;
+    }
+    std::shared_ptr<void> held = Hold(wayland, connect(attempt.display.c_str()), disconnect);
+    if (!held.get()) {
         attempt.whyNotJa = "コンポジターが応答しません";
         attempt.whyNotEn = "no compositor answers";
+    } else {
+        connection = std::move(held);
     }
-    if (wayland)
-        dlclose(wayland);
     return attempt;
 }
 
 // One item of a QT_QPA_PLATFORM list: "xcb", "wayland-egl", "offscreen:fontengine=...".
-SessionAttempt TryPlatform(const std::string& item)
+SessionAttempt TryPlatform(const std::string& item, std::shared_ptr<void>& connection)
 {
     const std::string name = item.substr(0, item.find(':'));
     SessionAttempt attempt;
     if (name == "xcb")
-        attempt = TryX11(Env("DISPLAY"));
+        attempt = TryX11(Env("DISPLAY"), connection);
     else if (name.rfind("wayland", 0) == 0)
-        attempt = TryWayland(Env("WAYLAND_DISPLAY"));
-    // Any other platform (offscreen, vnc, eglfs...) needs no desktop; Qt opens it as asked.
+        attempt = TryWayland(Env("WAYLAND_DISPLAY"), connection);
+    // Any other platform (offscreen, vnc, eglfs...) needs no desktop; Qt opens it as asked,
+    // and start-up reports it if it cannot.
     attempt.platform = item;
     return attempt;
-}
-
-std::string Label(const SessionAttempt& a, bool japanese)
-{
-    const std::string forced = Env("QT_QPA_PLATFORM").empty()
-        ? std::string()
-        : (japanese ? "（QT_QPA_PLATFORM=" : " (QT_QPA_PLATFORM=") + Env("QT_QPA_PLATFORM")
-              + (japanese ? "）" : ")");
-    if (a.platform.empty())
-        return japanese ? "DISPLAY も WAYLAND_DISPLAY もありません"
-                        : "neither DISPLAY nor WAYLAND_DISPLAY is set";
-    if (a.platform.rfind("xcb", 0) == 0)
-        return (japanese ? "X11 の画面 \"" : "X11 display \"") + a.display + "\"" + forced;
-    return (japanese ? "Wayland の \"" : "Wayland display \"") + a.display + "\"" + forced;
 }
 
 } // namespace
@@ -166,10 +181,12 @@ SessionChoice ChooseSession(int argc, char** argv)
             items.push_back("wayland");
     }
     for (const std::string& item : items) {
-        SessionAttempt attempt = TryPlatform(item);
+        std::shared_ptr<void> connection;
+        SessionAttempt attempt = TryPlatform(item, connection);
         if (attempt.whyNotEn.empty()) {
             choice.platform = item;
             choice.failed.clear();
+            choice.connection = std::move(connection);
             return choice;
         }
         choice.failed.push_back(std::move(attempt));
@@ -181,24 +198,10 @@ SessionChoice ChooseSession(int argc, char** argv)
 
 std::string NoSessionMessage(const SessionChoice& choice, bool fromSourceTree)
 {
-    std::string text = "vantile: デスクトップのセッションを開けませんでした。\n";
-    for (const SessionAttempt& a : choice.failed) {
-        text += "  " + Label(a, true);
-        text += a.whyNotJa.empty() ? "\n" : "：" + a.whyNotJa + "\n";
-    }
-    text += fromSourceTree
-        ? "  画面のない計算機では、ソースツリーで xvfb-run -a make run と起動できます。\n"
-        : "  デスクトップのセッションの中で起動してください。\n";
-    text += "vantile: no desktop session could be opened.\n";
-    for (const SessionAttempt& a : choice.failed) {
-        text += "  " + Label(a, false);
-        text += a.whyNotEn.empty() ? "\n" : ": " + a.whyNotEn + "\n";
-    }
-    text += fromSourceTree
-        ? "  On a machine without a display, start it from the source tree with: "
-          "xvfb-run -a make run\n"
-        : "  Start it inside a desktop session.\n";
-    return text;
+    const std::string forced = Env("QT_QPA_PLATFORM");
+    return SessionFailureMessage(choice.failed,
+                                 forced.empty() ? std::string() : "QT_QPA_PLATFORM=" + forced, {},
+                                 fromSourceTree);
 }
 
 bool RunsFromSourceTree()

@@ -1,22 +1,20 @@
 #pragma once
 
+#include "app/sessionmessage.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vantile {
 
-/// One windowing system tried at start-up, and why it cannot be used (empty when it can).
-struct SessionAttempt {
-    std::string platform; ///< Qt's name for it: "xcb", "wayland", ...
-    std::string display;  ///< the display or socket named by the environment
-    std::string whyNotJa; ///< the reason in Japanese
-    std::string whyNotEn; ///< the same reason in English
-};
-
 /// What start-up settled on: the Qt platform to open, or the attempts that all failed.
 struct SessionChoice {
     std::string platform; ///< empty: leave the choice to Qt (e.g. -platform was given)
     std::vector<SessionAttempt> failed;
+    /// The connection that proved the display works, held open until Qt's own is up: an X
+    /// server may end or reset when its last client leaves, and that was this one.
+    std::shared_ptr<void> connection;
     bool ok() const { return !platform.empty() || failed.empty(); }
 };
 

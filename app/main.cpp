@@ -1,11 +1,12 @@
+#include "app/platformopening.h"
+#include "app/startup.h"
 #include "data/pointtable.h"
 #include "graph/form1.h"
 #include "ui/accessible.h"
 #include "ui/compositionguard.h"
-#include "ui/controls.h"
+#include "ui/imeendfilter.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 
 #if defined(Q_OS_WASM)
 #include "graph/papercopy.h"
@@ -16,6 +17,9 @@
 Q_IMPORT_PLUGIN(WebInputContextPlugin)
 #elif defined(Q_OS_WIN)
 #include "app/windows/stderr.h"
+#include "app/windows/taskbar.h"
+
+#include <QDir>
 #else
 #include "app/desktopsession.h"
 #endif
@@ -24,36 +28,27 @@ Q_IMPORT_PLUGIN(WebInputContextPlugin)
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-// The captions are Japanese; without any font that has Japanese, each is drawn as boxes.
-void WarnIfNoJapaneseFont()
-{
-    if (!QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
-        return;
-    std::fputs("vantile: 日本語のフォントがないため、画面の文字は四角で表示されます。"
-               "fonts-ipafont-gothic を入れてください。\n"
-               "vantile: no font with Japanese is installed, so every caption is drawn as "
-               "boxes; install fonts-ipafont-gothic\n",
-               stderr);
-}
-
-} // namespace
-
 int main(int argc, char* argv[])
 {
 #if defined(Q_OS_WASM)
     // The page is the desktop; the folder is in the browser's storage.
     vantile::web::PrepareProcess();
+    const bool fromSourceTree = false;
 #elif defined(Q_OS_WIN)
     // The desktop is always there; messages go to the console the program was started from.
     vantile::ConnectStderr();
+    const bool fromSourceTree = false;
 #else
-    // Qt aborts with a core dump when no platform can be opened; say what was tried instead.
-    const vantile::SessionChoice session = vantile::ChooseSession(argc, argv);
+    const bool fromSourceTree = vantile::RunsFromSourceTree();
+#endif
+    // Before the session is chosen, which names its choice to Qt: a platform that the user
+    // named is named so in the message.
+    vantile::PlatformOpening opening(argc, argv, fromSourceTree);
+#if !defined(Q_OS_WIN) && !defined(Q_OS_WASM)
+    // Qt aborts with a core dump when no display can be reached; say what was tried instead.
+    vantile::SessionChoice session = vantile::ChooseSession(argc, argv);
     if (!session.ok()) {
-        const std::string message =
-            vantile::NoSessionMessage(session, vantile::RunsFromSourceTree());
+        const std::string message = vantile::NoSessionMessage(session, fromSourceTree);
         std::fputs(message.c_str(), stderr);
         return 1;
     }
@@ -64,6 +59,11 @@ int main(int argc, char* argv[])
 #endif
 
     QApplication app(argc, argv);
+#if !defined(Q_OS_WIN) && !defined(Q_OS_WASM)
+    // Qt's own connection is up: the display no longer depends on the one that checked it.
+    session.connection.reset();
+#endif
+    opening.CheckScreens();
     QApplication::setApplicationName(QStringLiteral("vantile"));
     QApplication::setApplicationDisplayName(QString());
     // Lets Wayland desktops match the windows to the menu entry.
@@ -73,14 +73,25 @@ int main(int argc, char* argv[])
     vantile::SetPictureCopier(&vantile::web::CopyPicture);
 #endif
     vantile::InstallFonts();
-    WarnIfNoJapaneseFont();
+    vantile::WarnIfNoJapaneseFont();
     vantile::InstallQtJapanese();
+    vantile::InstallAppIcon();
     vantile::InstallAccessibleFactory();
     // Before the first window: the input method's compositions stay in their boxes.
     vantile::CompositionGuard compositionGuard(app);
+    // Under Wine only: a commit that comes after its composition ended is kept.
+    vantile::ImeEndFilter imeEndFilter;
+
+#ifdef Q_OS_WIN
+    // A taskbar pin starts the program as the Start menu entry does.
+    vantile::InstallTaskbarIdentity(app, vantile::TaskbarIdentityFor(
+        QDir::toNativeSeparators(QCoreApplication::applicationFilePath())));
+#endif
 
     vantile::PointTable table;
-    vantile::Form1 form1(table);
+    vantile::Form1 form1(table, &compositionGuard);
     form1.show();
+    opening.CheckWindow(form1);
+    opening.Done();
     return QApplication::exec();
 }

@@ -22,3 +22,12 @@ set(VANTILE_QTBASE_JA ${VANTILE_QT_TRANSLATIONS}/qtbase_ja.qm)
 if(NOT EXISTS ${VANTILE_QTBASE_JA})
   message(FATAL_ERROR "${VANTILE_QTBASE_JA} is missing: install qt6-translations-l10n")
 endif()
+
+# The Qt build's own folder, whose recipe says how it was made (the notices read it).
+get_target_property(vantile_qtcore Qt6::Core IMPORTED_LOCATION_RELEASE)
+if(NOT vantile_qtcore)
+  get_target_property(vantile_qtcore Qt6::Core LOCATION)
+endif()
+get_filename_component(vantile_qt_bin "${vantile_qtcore}" DIRECTORY)
+get_filename_component(VANTILE_QT_PREFIX "${vantile_qt_bin}" DIRECTORY)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)

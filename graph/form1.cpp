@@ -96,13 +96,13 @@ void BringToFront(QWidget* window)
 
 } // namespace
 
-Form1::Form1(PointTable& table, QWidget* parent) : QMainWindow(parent), m_table(table)
+Form1::Form1(PointTable& table, CompositionGuard* guard, QWidget* parent)
+    : QMainWindow(parent), m_table(table), m_guard(guard)
 {
     static_assert(std::tuple_size_v<decltype(m_rowDots)> == PointTable::RowCount);
     m_rowDots.fill(NoDot);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vantile -グラフ用紙"));
-    setWindowIcon(AppIcon());
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("Form1Client"));
@@ -110,7 +110,7 @@ Form1::Form1(PointTable& table, QWidget* parent) : QMainWindow(parent), m_table(
     m_client = client;
     client->installEventFilter(this);
 
-    m_tracker = new FocusTracker(this);
+    m_tracker = new FocusTracker(this, m_guard);
     BuildPaper(client);
     BuildCommands(client);
     BuildPerTickRow(client);
@@ -219,7 +219,7 @@ void Form1::Command3_Click()
 void Form1::Command4_Click()
 {
     if (!IsOpen(m_form2))
-        m_form2 = new Form2(m_table);
+        m_form2 = new Form2(m_table, m_guard);
     BringToFront(m_form2);
 }
 

@@ -18,6 +18,7 @@ class QPushButton;
 
 namespace vantile {
 
+class CompositionGuard;
 class FocusTracker;
 class Form2;
 class Label;
@@ -34,8 +35,11 @@ public:
     /// Number of point labels after the origin label: rows 0..99 have one each.
     static constexpr int PointLabelCount = 100;
 
-    /// Creates the window and runs its load step; the caller shows it.
-    explicit Form1(PointTable& table, QWidget* parent = nullptr);
+    /// Creates the window and runs its load step; the caller shows it. The guard keeps the
+    /// input method's compositions in the boxes of this window and of the point table window;
+    /// without one they are plain line edits.
+    explicit Form1(PointTable& table, CompositionGuard* guard = nullptr,
+                   QWidget* parent = nullptr);
     ~Form1() override;
 
     const GraphView& View() const { return m_view; }
@@ -111,6 +115,7 @@ private:
     void DescribePaper();
 
     PointTable& m_table;
+    CompositionGuard* m_guard;
     GraphView m_view;
     FocusTracker* m_tracker = nullptr;       // raises the boxes' lost focus
     Paper* m_picture1 = nullptr;             // the graph paper

@@ -8,7 +8,7 @@ namespace vantile {
 
 NavPlan EnterPlan(CellRef from, int scrollValue, int charCode)
 {
-    if (charCode != CharCodeEnter)
+    if (charCode != GridKey::Enter)
         return {};
     switch (from.column) {
     case CellColumn::Name:
@@ -32,7 +32,7 @@ NavPlan ArrowPlan(CellRef from, int scrollValue, int keyCode)
 {
     if (from.column == CellColumn::Name)
         return {};
-    if (keyCode == KeyCodeUp) {
+    if (keyCode == GridKey::Up) {
         if (from.row > 0)
             return {.moveTo = CellRef{from.column, from.row - 1}};
         // Scrolling up keeps the focus and does not commit: typed text gives way to the fill.
@@ -40,7 +40,7 @@ NavPlan ArrowPlan(CellRef from, int scrollValue, int keyCode)
             return {.scrollTo = scrollValue - 1};
         return {};
     }
-    if (keyCode == KeyCodeDown) {
+    if (keyCode == GridKey::Down) {
         if (from.row < VisibleRows - 1)
             return {.moveTo = CellRef{from.column, from.row + 1}};
         if (scrollValue < MaxScrollValue)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/keycodes.h"
-
 #include <QString>
 #include <QStringView>
 
@@ -21,6 +19,14 @@ struct CellRef {
     friend bool operator==(const CellRef&, const CellRef&) = default;
 };
 
+/// The codes of a cell's key events that move in the grid: the key press's character code
+/// for Return and keypad Enter, and the key down's key codes for the arrows Up and Down.
+namespace GridKey {
+inline constexpr int Enter = 13;
+inline constexpr int Up = 38;
+inline constexpr int Down = 40;
+} // namespace GridKey
+
 inline constexpr int VisibleRows = 5;
 inline constexpr int MaxScrollValue = 95;
 
@@ -33,9 +39,10 @@ struct NavPlan {
     friend bool operator==(const NavPlan&, const NavPlan&) = default;
 };
 
-/// Enter (character code 13) in a cell at scroll value v; other codes do nothing.
+/// Enter (GridKey::Enter) in a cell at scroll value v; other codes do nothing.
 NavPlan EnterPlan(CellRef from, int scrollValue, int charCode);
-/// Up (38) or Down (40) in an x or y cell at scroll value v; name cells and other keys do nothing.
+/// Up or Down (GridKey::Up, GridKey::Down) in an x or y cell at scroll value v; name cells
+/// and other keys do nothing.
 NavPlan ArrowPlan(CellRef from, int scrollValue, int keyCode);
 
 /// The name commit: stores a non-empty text as typed and raises LastRow to the row.

@@ -53,20 +53,19 @@ TextBox* MakeCell(QWidget* parent, int index, double left, double top, double wi
 
 } // namespace
 
-Form2::Form2(PointTable& table, QWidget* parent, Folder folder)
+Form2::Form2(PointTable& table, CompositionGuard* guard, Folder folder, QWidget* parent)
     : QMainWindow(parent), m_table(table), m_folder(std::move(folder))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("点の座標データ"));
-    setWindowIcon(AppIcon());
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("Form2Client"));
     SetBackColor(client, WindowColor);
     setCentralWidget(client);
 
-    m_tracker = new FocusTracker(this);
+    m_tracker = new FocusTracker(this, guard);
     BuildGrid(client);
     BuildSaveLoadArea(client);
     BuildMenu();

@@ -19,6 +19,7 @@ class QScrollBar;
 
 namespace vantile {
 
+class CompositionGuard;
 class FileListBox;
 struct FileResult;
 class FocusTracker;
@@ -32,8 +33,10 @@ class Form2 : public QMainWindow {
     Q_OBJECT
 public:
     /// Creates the window and runs its load step. Closing it with the close box deletes it.
-    /// The saves, the loads and the file list use `folder`, held open while the window lives.
-    explicit Form2(PointTable& table, QWidget* parent = nullptr, Folder folder = Folder::Current());
+    /// The guard keeps the input method's compositions in the cells; it may be null. The
+    /// saves, the loads and the file list use `folder`, held open while the window lives.
+    explicit Form2(PointTable& table, CompositionGuard* guard = nullptr,
+                   Folder folder = Folder::Current(), QWidget* parent = nullptr);
 
     /// The scroll value v: screen row r shows table row v + r.
     int ScrollValue() const;

@@ -1,5 +1,6 @@
 #include "compositionguard.h"
 
+#include "imeendfilter.h"
 #include "textbox.h"
 
 #include <QAbstractScrollArea>
@@ -61,23 +62,16 @@ bool IsViewsOwnBar(const QAbstractSlider* slider)
 
 CompositionGuard::InputContext CompositionGuard::LoadedInputContext()
 {
+    if (ImeEndFilter::UnderWine())
+        return InputContext::Wine;
     return qEnvironmentVariable("QT_IM_MODULE") == QLatin1String("ibus") ? InputContext::Ibus
                                                                          : InputContext::Other;
 }
 
-CompositionGuard* CompositionGuard::Installed()
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    return app ? app->findChild<CompositionGuard*>(QString(), Qt::FindDirectChildrenOnly)
-               : nullptr;
-}
-
 CompositionGuard::CompositionGuard(QCoreApplication& app, InputContext context)
-    : m_ibus(context == InputContext::Ibus)
+    : m_ibus(context == InputContext::Ibus),
+      m_copies(context == InputContext::Ibus || context == InputContext::Wine)
 {
-    // Two guards would each commit the same composition.
-    Q_ASSERT_X(!Installed(), "CompositionGuard", "installed twice");
-    setParent(&app);
     app.installEventFilter(this);
 }
 
@@ -90,7 +84,7 @@ void CompositionGuard::CommitInto(TextBox* box)
         const QString text = std::exchange(state->composition, QString());
         if (m_composing == box)
             m_composing.clear();
-        if (m_ibus)
+        if (m_copies)
             m_handled = text;
         QInputMethodEvent commit;
         commit.setCommitString(text);
@@ -192,7 +186,8 @@ bool CompositionGuard::Received(TextBox* box, QInputMethodEvent& event)
                              event.replacementLength() == 0 && state.composition.isEmpty();
     const bool repeat =
         plainCommit && ((m_resetting == box && commit == m_resetText) ||
-                        (m_ibus && (commit == m_handled || commit == state.cancelled)));
+                        (m_copies && commit == m_handled) ||
+                        (m_ibus && commit == state.cancelled));
     if (repeat) {
         event.accept();
         return true;
@@ -227,8 +222,8 @@ void CompositionGuard::KeyPressed(TextBox* box, int key)
     // before the box's handlers and Tab run.
     if (IsNotText(key))
         return;
+    m_handled.clear();
     if (m_ibus) {
-        m_handled.clear();
         m_lastCommitBox.clear();
         if (Box* state = Find(box))
             ConfirmCancel(*state);

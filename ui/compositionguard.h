@@ -24,7 +24,8 @@ class TextBox;
 ///
 /// It sees the boxes' events before they do, as an application event filter, so the boxes
 /// need not call it. Without a guard a box is a plain line edit. Install one per
-/// application, at start-up, before the first window.
+/// application, at start-up, before the first window, and give it to the windows' focus
+/// trackers.
 class CompositionGuard : public QObject {
     Q_OBJECT
 public:
@@ -33,17 +34,21 @@ public:
         /// Qt's ibus plugin: it sends a committed composition a second time, later, and
         /// keeps a cancelled one to send at the next commit. The guard drops those.
         Ibus,
+        /// Qt's Windows context under Wine, which passes an X input method's compositions
+        /// on: when the guard resets it after putting a composition into its box, the
+        /// input method may commit that composition once more (ibus's does), later, into
+        /// whichever box has the focus by then. The guard drops that copy.
+        Wine,
         /// One that sends every commit once (fcitx5's, Qt's own on Windows): all are kept.
         Other,
     };
 
     /// The input context Qt loads for this process: Qt picks the plugin that QT_IM_MODULE
-    /// names, and nothing else loads the ibus one.
+    /// names, and nothing else loads the ibus one; under Wine it is always Qt's Windows one.
     static InputContext LoadedInputContext();
-    /// The guard installed for the running application, or nullptr.
-    static CompositionGuard* Installed();
 
-    /// Installs the guard for app's text boxes; it is removed when destroyed.
+    /// Installs the guard for app's text boxes; it is removed when destroyed, which its
+    /// owner does before the application ends.
     explicit CompositionGuard(QCoreApplication& app,
                               InputContext context = LoadedInputContext());
 
@@ -78,6 +83,9 @@ private:
     void SliderActs(int action);
 
     const bool m_ibus;
+    // Whether the input method commits what the guard put into a box once more (ibus,
+    // Wine): the copy is dropped.
+    const bool m_copies;
     std::vector<Box> m_boxes;
     // The box that shows an open composition, and the one whose composition vanished last.
     QPointer<TextBox> m_composing;
@@ -91,13 +99,13 @@ private:
     // The slider a wheel turn is delivered to; it commits once the turn moves it.
     QPointer<QAbstractSlider> m_wheeled;
 
-    // For ibus only. A composition already put into its box when the focus moved or a
-    // rule ran: ibus commits what the engine still composes when it is reset or loses the
-    // focus, and that copy arrives later, in whatever box has the focus by then. It is
-    // dropped until a new composition starts, a key reaches a box or a new press comes.
+    // Where copies come (m_copies). A composition already put into its box when the focus
+    // moved or a rule ran: ibus commits what the engine still composes when it is reset or
+    // loses the focus, and that copy arrives later, in whatever box has the focus by then.
+    // It is dropped until a new composition starts, a key reaches a box or a new press comes.
     QString m_handled;
-    // A commit that matched its box's composition: a flush by Qt itself if the focus leaves
-    // next.
+    // For Qt's ibus plugin only. A commit that matched its box's composition: a flush by Qt
+    // itself if the focus leaves next.
     QPointer<TextBox> m_lastCommitBox;
     QString m_lastCommit;
     // The time of the last mouse press seen, to tell a new press from the same one passed on.

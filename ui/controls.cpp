@@ -6,81 +6,16 @@
 #include "twips.h"
 #include "windowevents.h"
 
-#include <QApplication>
 #include <QButtonGroup>
-#include <QDir>
-#include <QFileInfo>
-#include <QFontDatabase>
-#include <QIcon>
-#include <QImageReader>
-#include <QPixmap>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLayout>
-#include <QLibraryInfo>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTranslator>
-
-#include <cstdio>
-#include <memory>
-
-#include <array>
 
 namespace vantile {
-
-void InstallFonts()
-{
-    // The design font where it is installed, else the nearest: on Windows the same font
-    // under its English name (Windows without the Japanese language names it so) or the
-    // proportional Japanese UI fonts that Windows ships, and IPAPGothic everywhere.
-    QStringList substitutes;
-#ifdef Q_OS_WIN
-    substitutes << QStringLiteral("MS PGothic") << QStringLiteral("Yu Gothic UI") << QStringLiteral("Meiryo UI");
-#endif
-    substitutes << QStringLiteral("IPAPGothic");
-#ifdef Q_OS_WASM
-    QFontDatabase::addApplicationFont(QString::fromLatin1(PageFilesDir) + QStringLiteral("/ipagp.ttf"));
-#endif
-    QFont::insertSubstitutions(QString::fromUtf16(JapaneseFamily), substitutes);
-    // Every control takes this font, dialogs and menus too: the system's own dialog font
-    // may be missing (under Wine it falls back to a serif face).
-    QApplication::setFont(JapaneseFont(9, false));
-}
-
-QString QtTranslationsDir()
-{
-#if defined(Q_OS_WIN)
-    // The Windows program is one folder, with Qt's texts in it.
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
-#elif defined(Q_OS_WASM)
-    return QString::fromLatin1(PageFilesDir);
-#else
-    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-#endif
-}
-
-QTranslator* InstallQtJapanese(const QString& directory)
-{
-    // The exact file: QTranslator::load would otherwise fall back to other names.
-    const QString path = QDir(directory).filePath(QStringLiteral("qtbase_ja.qm"));
-    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
-    if (!QFileInfo(path).isFile() || !translator->load(path)
-        || !QCoreApplication::installTranslator(translator.get())) {
-#if defined(Q_OS_WIN)
-        const char* from = "which belongs in the program's folder";
-#elif defined(Q_OS_WASM)
-        const char* from = "which the page puts there";
-#else
-        const char* from = "package qt6-translations-l10n";
-#endif
-        std::fprintf(stderr,
-                     "vantile: Qt's Japanese texts (%s, %s) could not be loaded; the text box "
-                     "and scroll bar menus stay in English\n",
-                     qUtf8Printable(QDir::toNativeSeparators(path)), from);
-        return nullptr;
-    }
-    return translator.release();
-}
 
 QFont JapaneseFont(double pointSize, bool bold)
 {
@@ -89,26 +24,26 @@ QFont JapaneseFont(double pointSize, bool bold)
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(pointSize);
     font.setBold(bold);
+    if (bold && QGuiApplication::instance())
+        KeepDigitWidths(font);
     return font;
 }
 
-QIcon AppIcon()
+void KeepDigitWidths(QFont& font)
 {
-    // Decoded once, and as PNG without asking every image plugin; every window shows the
-    // same pixels. Images, unlike pixmaps, may outlive the application object.
-    static const std::array<QImage, 3> images = [] {
-        std::array<QImage, 3> decoded;
-        const char* const files[] = {":/vantile/icons/vantile-16.png",
-                                     ":/vantile/icons/vantile-32.png",
-                                     ":/vantile/icons/vantile-128.png"};
-        for (std::size_t i = 0; i < decoded.size(); ++i)
-            decoded[i] = QImageReader(QString::fromLatin1(files[i]), "png").read();
-        return decoded;
-    }();
-    QIcon icon;
-    for (const QImage& image : images)
-        icon.addPixmap(QPixmap::fromImage(image));
-    return icon;
+    // The design font is drawn as it is. A substitute without a bold face of its own is
+    // made bold by the system: Windows widens every character by a pixel for it, where
+    // FreeType keeps the widths, so a cell would show fewer digits there than on Linux.
+    const QString face = QFontInfo(font).family();
+    if (face == QString::fromUtf16(JapaneseFamily) || face == u"MS PGothic")
+        return;
+    static const QString digits = QStringLiteral("-0123456789.");
+    QFont regular = font;
+    regular.setBold(false);
+    const qreal wider = QFontMetricsF(font).horizontalAdvance(digits)
+                        - QFontMetricsF(regular).horizontalAdvance(digits);
+    if (wider > 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, -wider / digits.size());
 }
 
 void SetBackColor(QWidget* widget, const QColor& color)
@@ -201,10 +136,13 @@ void SetFixedClientSize(QWidget* window, double widthTwips, double heightTwips)
         window->layout()->invalidate();
         window->layout()->activate();
     }
+    // On Windows the fixed-size hint gives a fixed frame, without the sizing border (and
+    // its resize cursors) that would otherwise come with every top-level window.
     const Qt::WindowFlags wanted = (window->windowFlags() & Qt::WindowType_Mask) |
                                    Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                                   Qt::WindowCloseButtonHint;
+                                   Qt::WindowCloseButtonHint |
+                                   Qt::MSWindowsFixedSizeDialogHint;
     RefuseMaximise(window);
     if (window->windowFlags() != wanted) {
         // Changing the flags hides a shown window; show it again as it was.

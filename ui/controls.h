@@ -6,11 +6,9 @@
 
 class QAction;
 class QButtonGroup;
-class QIcon;
 class QMenu;
 class QPushButton;
 class QScrollBar;
-class QTranslator;
 class QWidget;
 
 namespace vantile {
@@ -19,35 +17,19 @@ class Label;
 class OptionButton;
 class TextBox;
 
-/// The design's Japanese UI font family; substituted where it is missing.
+/// The design's Japanese UI font family; substituted where it is missing (app/startup.h).
 inline constexpr char16_t JapaneseFamily[] = u"ＭＳ Ｐゴシック";
 
-/// In the browser, where the page puts the files that a desktop has installed: the
-/// Japanese font (ipagp.ttf) and Qt's Japanese texts (qtbase_ja.qm).
-inline constexpr char PageFilesDir[] = "/vantile-page";
-
-/// Registers the substitute for the design font (IPAPGothic) and sets the default font.
-/// In the browser, which has no fonts of the system, it loads the font the page brought.
-/// Call once after the QApplication exists.
-void InstallFonts();
-/// Where Qt's own translations are installed (qt6-translations-l10n puts them there), or
-/// where the Windows program and the page keep them.
-QString QtTranslationsDir();
-/// Loads Qt's own Japanese texts (qtbase_ja: the text box and scroll bar menus, dialog
-/// buttons) whatever the locale says, since the whole interface is Japanese. Without the
-/// file the program still runs with Qt's English texts, and one line on stderr says so.
-/// Returns the installed translator, owned by the application, or null.
-/// Call once after the QApplication exists.
-QTranslator* InstallQtJapanese(const QString& directory = QtTranslationsDir());
-/// The design font at a point size (9.75 is allowed), optionally bold.
+/// The design font at a point size (9.75 is allowed), optionally bold. Where a substitute
+/// stands in for it, bold digits are no wider than the substitute's regular ones.
 QFont JapaneseFont(double pointSize, bool bold);
+/// Narrows the letter spacing of a bold font whose digits the system draws wider than the
+/// same face's regular digits; the design font itself is left as it is.
+void KeepDigitWidths(QFont& font);
 
 /// Label backgrounds shared by the windows: white captions and light grey headings.
 inline const QColor CaptionWhite(255, 255, 255);
 inline const QColor HeadingGrey(224, 224, 224);
-
-/// The program icon, the same on every window.
-QIcon AppIcon();
 
 /// Solid background colour for a widget.
 void SetBackColor(QWidget* widget, const QColor& color);

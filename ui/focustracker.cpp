@@ -9,8 +9,8 @@
 
 namespace vantile {
 
-FocusTracker::FocusTracker(QWidget* window)
-    : QObject(window), m_window(window)
+FocusTracker::FocusTracker(QWidget* window, CompositionGuard* guard)
+    : QObject(window), m_window(window), m_guard(guard)
 {
     connect(qApp, &QApplication::focusChanged, this, &FocusTracker::OnFocusChanged);
 }
@@ -52,8 +52,8 @@ void FocusTracker::Switch(QWidget* now)
         return;
     if (auto* box = qobject_cast<TextBox*>(left.data())) {
         // The rule of the box that is left reads the text as the user saw it.
-        if (CompositionGuard* guard = CompositionGuard::Installed())
-            guard->CommitInto(box);
+        if (m_guard)
+            m_guard->CommitInto(box);
         box->RaiseLostFocus();
     }
     if (left)

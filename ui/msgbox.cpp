@@ -1,8 +1,5 @@
 #include "msgbox.h"
 
-#include "controls.h"
-
-#include <QIcon>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -43,7 +40,6 @@ QMessageBox* MakeBox(QWidget* parent, const QString& prompt, int style, const QS
     // Prompts carry file names and typed text: never read them as markup.
     box->setTextFormat(Qt::PlainText);
     box->setText(prompt);
-    box->setWindowIcon(AppIcon());
     QPushButton* ok = box->addButton(QMessageBox::Ok);
     QPushButton* cancel = withCancel ? box->addButton(QMessageBox::Cancel) : nullptr;
     // The captions a Japanese desktop shows, whatever translations are installed.

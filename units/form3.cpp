@@ -30,7 +30,6 @@ Form3::Form3(Label* verticalUnit, Label* horizontalUnit, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("各種設定"));
-    setWindowIcon(AppIcon());
     // An ordinary frame: the user may resize it, the controls stay where they are.
     resize(TwipsToPixels(ClientWidth), TwipsToPixels(ClientHeight));
 

@@ -7,7 +7,7 @@ namespace vantile::web {
 
 /// The program's folder, which the page has filled from the browser's storage before the
 /// program starts (web/site/storage.js). The font and Qt's texts are in PageFilesDir
-/// (ui/controls.h).
+/// (app/startup.h).
 inline constexpr char FolderPath[] = "/vantile";
 
 /// Before the application exists: the folder as the current folder, and the page's input

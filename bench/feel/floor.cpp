@@ -5,6 +5,7 @@
 // draw the same pixels, and the program's font and place helpers, so that both start alike;
 // every widget, every paint and every file access is plain Qt (or the system's own calls).
 
+#include "app/startup.h"
 #include "graph/graphview.h"
 #include "ui/controls.h"
 #include "ui/twips.h"

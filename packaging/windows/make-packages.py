@@ -80,8 +80,9 @@ def main():
     os.makedirs(args.stage, exist_ok=True)
     program = os.path.join(args.stage, name)
     files = stage(args.dist, program, recipe["strip"])
-    if "vantile.exe" not in files:
-        sys.exit(f"make-packages: {args.dist} has no vantile.exe")
+    for needed in ("vantile.exe", "LICENSE.txt", "licenses/README.txt"):
+        if needed not in files:
+            sys.exit(f"make-packages: {args.dist} has no {needed}")
 
     # The zip: one folder, vantile-VERSION, holding the program as it runs.
     os.makedirs(args.out, exist_ok=True)
@@ -108,6 +109,7 @@ def main():
     subprocess.run([recipe["makensis"], "-V2", "-INPUTCHARSET", "UTF8",
                     f"-DVERSION={args.version}", f"-DVERSION4={version4}",
                     f"-DOUTFILE={setup}", f"-DICON={recipe['icon']}",
+                    f"-DLICENCE={os.path.join(installed, 'LICENSE.txt')}",
                     f"-DSIZE_KB={size_kb(installed, installed_files)}",
                     f"-DFILES={os.path.abspath(install_list)}",
                     f"-DUNFILES={os.path.abspath(uninstall_list)}",

@@ -3,7 +3,12 @@
 // and the folder it is installed in is not writable. Windows is asked for the Documents
 // folder itself, because a shortcut can only name a fixed path, and Documents may have been
 // moved (to OneDrive, or by folder redirection).
+//
+// Given a file, as the .kq file type's open command gives it, it starts the program in that
+// file's folder instead, where the file is in the list to load: Explorer does not promise
+// to start a program there.
 #include <windows.h>
+#include <shellapi.h>
 #include <knownfolders.h>
 #include <shlobj.h>
 
@@ -51,28 +56,87 @@ std::wstring OwnFolder()
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
-} // namespace
+/// The folder of the file named on the command line, with its trailing backslash (as the
+/// root of a drive or share needs); empty when there is no file. Sets `error` on failure.
+std::wstring FileFolder(DWORD& error)
+{
+    error = ERROR_SUCCESS;
+    int count = 0;
+    wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!args) {
+        error = GetLastError();
+        return {};
+    }
+    const std::wstring file = count > 1 ? args[1] : L"";
+    LocalFree(args);
+    if (file.empty())
+        return {};
+    std::wstring full(MAX_PATH, L'\0');
+    wchar_t* name = nullptr;
+    for (;;) {
+        const DWORD length = GetFullPathNameW(file.c_str(), static_cast<DWORD>(full.size()), full.data(), &name);
+        if (length == 0) {
+            error = GetLastError();
+            return {};
+        }
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length);
+    }
+    // A path ending in a backslash names a folder itself.
+    return name ? full.substr(0, static_cast<std::size_t>(name - full.data())) : full;
+}
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
+/// The user's Documents\Vantile, made if it is missing; empty after a message on failure.
+std::wstring DocumentsFolder()
 {
     PWSTR documents = nullptr;
     const HRESULT found = SHGetKnownFolderPath(FOLDERID_Documents, KF_FLAG_CREATE, nullptr, &documents);
     if (FAILED(found)) {
         CoTaskMemFree(documents);
-        return Fail(L"ドキュメント フォルダーが見つかりません。\n" + SystemMessage(found));
+        Fail(L"ドキュメント フォルダーが見つかりません。\n" + SystemMessage(found));
+        return {};
     }
     const std::wstring folder = std::wstring(documents) + L"\\Vantile";
     CoTaskMemFree(documents);
 
     if (!CreateDirectoryW(folder.c_str(), nullptr)) {
         const DWORD error = GetLastError();
-        if (error != ERROR_ALREADY_EXISTS)
-            return Fail(L"フォルダー " + folder + L" を作れません。\n" + SystemMessage(error));
+        if (error != ERROR_ALREADY_EXISTS) {
+            Fail(L"フォルダー " + folder + L" を作れません。\n" + SystemMessage(error));
+            return {};
+        }
     }
     // ERROR_ALREADY_EXISTS is also what a file of that name gives.
     const DWORD attributes = GetFileAttributesW(folder.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return Fail(folder + L" はフォルダーではありません。同じ名前のファイルがあります。");
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        Fail(folder + L" はフォルダーではありません。同じ名前のファイルがあります。");
+        return {};
+    }
+    return folder;
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
+{
+    DWORD error = ERROR_SUCCESS;
+    std::wstring folder = FileFolder(error);
+    if (error != ERROR_SUCCESS)
+        return Fail(L"開くファイルの名前がわかりません。\n" + SystemMessage(error));
+    if (folder.empty()) {
+        folder = DocumentsFolder();
+        if (folder.empty())
+            return 1;
+    } else {
+        const DWORD attributes = GetFileAttributesW(folder.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            const DWORD why = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_DIRECTORY;
+            return Fail(L"フォルダー " + folder + L" に入れません。\n" + SystemMessage(why));
+        }
+    }
 
     const std::wstring own = OwnFolder();
     if (own.empty())

@@ -97,10 +97,18 @@ def run(args):
     workspace = Workspace()
     status = 1
     leaked = []
+    # The servers, last started first ended: each with SIGTERM, then its files are checked.
+    servers = []
 
     def cleanup():
+        # The program and the client first, while their servers still run.
+        for proc in [p for p in xdesk.started() if p not in [srv for _, srv, _ in servers]]:
+            xdesk.stop(proc)
+        for name, proc, files in reversed(servers):
+            xdesk.stop_server(proc, name, files)
         xdesk.kill_all()
         leaked.extend(end_marked(token, own))
+        leaked.extend(xdesk.end_leftovers())
         workspace.remove()
 
     def expire(_signum, _frame):
@@ -112,21 +120,26 @@ def run(args):
     signal.alarm(args.timeout)
     try:
         display = Display()
+        servers.append(("Xvfb " + display.name, display.proc, display.server_files))
         runtime = workspace.runtime_dir()
         socket = os.path.join(workspace.root, "session-bus")
         env = dict(display.env, DBUS_SESSION_BUS_ADDRESS=f"unix:path={socket}",
                    XDG_RUNTIME_DIR=runtime)
         env.pop("AT_SPI_BUS_ADDRESS", None)
         bus_log = workspace.log()
-        spawn([args.dbus_daemon, "--session", "--nofork", f"--address=unix:path={socket}"],
-              env=env, stdout=bus_log, stderr=bus_log)
+        bus = spawn([args.dbus_daemon, "--session", "--nofork", f"--address=unix:path={socket}"],
+                    env=env, stdout=bus_log, stderr=bus_log)
         poll("the session bus", lambda: os.path.exists(socket), timeout=10)
-        spawn([args.bus_launcher, "--launch-immediately", "--a11y=1"], env=env,
-              stdout=bus_log, stderr=bus_log)
+        servers.append(("the session bus", bus, xdesk.Files([socket])))
+        launcher = spawn([args.bus_launcher, "--launch-immediately", "--a11y=1"], env=env,
+                         stdout=bus_log, stderr=bus_log)
         # The launcher puts the accessibility bus's socket there once the bus runs.
         sockets = os.path.join(runtime, "at-spi")
+        bus_files = xdesk.Files([])
+        servers.append(("the accessibility bus", launcher, bus_files))
         poll("the accessibility bus",
              lambda: os.path.isdir(sockets) and os.listdir(sockets), timeout=10)
+        bus_files.add(os.path.join(sockets, n) for n in os.listdir(sockets))
 
         folder = workspace.folder("program")
         program = Program(display, args.binary, workspace, folder,
@@ -161,11 +174,11 @@ def run(args):
         signal.alarm(0)
         cleanup()
     if leaked:
-        print("FAIL processes left running: " + "; ".join(describe(p) for p in leaked),
-              flush=True)
+        print("FAIL left behind: " + "; ".join(describe(p) if isinstance(p, int) else p
+                                               for p in leaked), flush=True)
         status = 1
     else:
-        print("PASS no process of this run is left", flush=True)
+        print("PASS no process, socket or lock file of this run is left", flush=True)
     return status
 
 

@@ -100,7 +100,8 @@ def read_only_folder(case):
     check(as_user("touch", "probe") != 0 and not os.listdir(folder),
           "the folder is writable for the program's user; the test would prove nothing")
 
-    program = case.start(folder, argv_prefix=prefix, env=env)
+    program = Program(case.display, case.workspace.reachable(case.binary), case.workspace,
+                      folder, argv_prefix=prefix, env=env)
     _, table = case.table_with_list(program)
     table.save()
     answer_box(case.display, program, SAVE_FAILED_TITLE)

@@ -2,7 +2,9 @@
 
 Results are read from screenshots and from files; nothing here talks to the program
 another way. Every wait is a bounded poll on something observable, and every process
-started here is killed when the test ends, however it ends.
+started here is ended when the test ends, however it ends: first with SIGTERM, so that X
+servers, compositors and buses remove their sockets and lock files, then with SIGKILL
+after a grace period.
 """
 
 import ctypes
@@ -74,6 +76,14 @@ def use_tools(paths):
 
 _live = []  # Popen objects whose process groups must not outlive the test
 _folders = []  # scratch folders to remove however the test ends
+_unclean = []  # what did not end on SIGTERM, or left its files behind: reported as leaks
+GRACE = 10.0  # seconds between SIGTERM and SIGKILL
+
+
+def scratch_folder(prefix):
+    """A private folder in /tmp itself, whatever TMPDIR says: socket paths are limited to
+    108 bytes, so none may depend on where the tests run from."""
+    return tempfile.mkdtemp(prefix=prefix, dir="/tmp")
 
 
 # As a subreaper this process inherits whatever its children leave running when they exit
@@ -118,6 +128,11 @@ def descendants():
     return found
 
 
+def started():
+    """The processes started with spawn() that have not been stopped yet, oldest first."""
+    return list(_live)
+
+
 def tracked_pids():
     """Ids of the processes started with spawn() that have not been stopped yet."""
     return {proc.pid for proc in _live}
@@ -139,12 +154,21 @@ def _running_below():
     return [(pid, name) for pid, state, name in descendants() if state != "Z"]
 
 
-def _kill_below():
+def _signal_below(sig):
     for pid, _ in _running_below():
         try:
-            os.kill(pid, signal.SIGKILL)
+            os.kill(pid, sig)
         except ProcessLookupError:
             pass
+
+
+def _kill_below(grace=GRACE):
+    """SIGTERM to everything below, then SIGKILL to what still runs after `grace` seconds."""
+    _signal_below(signal.SIGTERM)
+    deadline = time.monotonic() + grace
+    while _running_below() and time.monotonic() < deadline:
+        time.sleep(0.05)
+    _signal_below(signal.SIGKILL)
 
 
 def end_leftovers(timeout=5.0):
@@ -156,20 +180,42 @@ def end_leftovers(timeout=5.0):
     _kill_below()
     if left:
         poll("the left-over processes to end", lambda: not _running_below(), timeout=timeout)
-    return [f"{name} ({pid})" for pid, name in left]
+    unclean = list(_unclean)
+    _unclean.clear()
+    return [f"{name} ({pid})" for pid, name in left] + unclean
 
 
-def _kill_all():
-    for proc in reversed(_live):
-        if proc.poll() is None:
-            try:
-                os.killpg(proc.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            try:
-                proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                pass
+def _signal_group(proc, sig):
+    try:
+        os.killpg(proc.pid, sig)
+    except ProcessLookupError:
+        pass
+
+
+def _end(procs, grace=GRACE):
+    """Ends the process groups of procs: SIGTERM to all, SIGKILL to those that still run
+    after `grace` seconds. Returns the procs that needed SIGKILL."""
+    running = [proc for proc in procs if proc.poll() is None]
+    for proc in running:
+        _signal_group(proc, signal.SIGTERM)
+    deadline = time.monotonic() + grace
+    killed = []
+    for proc in running:
+        try:
+            proc.wait(timeout=max(0.0, deadline - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            _signal_group(proc, signal.SIGKILL)
+            killed.append(proc)
+    for proc in killed:
+        try:
+            proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            pass
+    return killed
+
+
+def _kill_all(grace=GRACE):
+    _end(list(reversed(_live)), grace)
     _live.clear()
 
 
@@ -179,8 +225,8 @@ def _remove_folders():
 
 
 def _on_signal(signum, _frame):
-    _kill_all()
-    _kill_below()
+    _kill_all(grace=2.0)
+    _kill_below(grace=2.0)
     _remove_folders()
     os._exit(128 + signum)
 
@@ -196,8 +242,8 @@ def watchdog(seconds):
     """Ends the whole test, and everything it started, if it runs longer than this."""
     def expire(_signum, _frame):
         print(f"FAIL watchdog: the test ran longer than {seconds} s", flush=True)
-        _kill_all()
-        _kill_below()
+        _kill_all(grace=2.0)
+        _kill_below(grace=2.0)
         _remove_folders()
         os._exit(1)
     signal.signal(signal.SIGALRM, expire)
@@ -211,15 +257,60 @@ def spawn(argv, **kwargs):
     return proc
 
 
-def stop(proc):
+def stop(proc, grace=GRACE):
+    """Ends a process that spawn() started, and its group: SIGTERM, then SIGKILL after
+    `grace` seconds. Returns whether it needed SIGKILL."""
     if proc in _live:
         _live.remove(proc)
-    if proc.poll() is None:
+    return bool(_end([proc], grace))
+
+
+class Files:
+    """Files that a server made (its socket and lock), told from files of the same names that
+    another server makes later: once a server has ended, another may take its display
+    number or its socket name. A file is known by its inode and its change time."""
+
+    def __init__(self, paths):
+        self.marks = {}
+        self.add(paths)
+
+    def add(self, paths):
+        for path in paths:
+            try:
+                st = os.lstat(path)
+            except OSError:
+                continue
+            self.marks[path] = (st.st_dev, st.st_ino, st.st_ctime_ns)
+
+    def still_there(self):
+        """Those of the files that are still there, the same files."""
+        found = []
+        for path, mark in self.marks.items():
+            try:
+                st = os.lstat(path)
+            except OSError:
+                continue
+            if (st.st_dev, st.st_ino, st.st_ctime_ns) == mark:
+                found.append(path)
+        return found
+
+
+def stop_server(proc, name, files=None, grace=GRACE):
+    """Ends a server that spawn() started (an X server, a compositor, a bus) as stop() does,
+    then checks that it removed its socket and lock files (a Files). A server that needed
+    SIGKILL, or left a file, is reported by end_leftovers() as a leak. The files of a server
+    that needed SIGKILL are removed here, so that no stale socket stays behind."""
+    killed = stop(proc, grace)
+    if killed:
+        _unclean.append(f"{name} ({proc.pid}) did not end on SIGTERM within {grace:g} s")
+    left = files.still_there() if files else []
+    if left:
+        _unclean.append(f"{name} left {', '.join(left)}")
+    for path in left if killed else []:
         try:
-            os.killpg(proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
+            os.unlink(path)
+        except OSError:
             pass
-        proc.wait(timeout=5)
 
 
 def report(name, outcome, detail=""):
@@ -293,7 +384,7 @@ class Workspace:
     """A scratch folder for one test: program folders and logs, removed at the end."""
 
     def __init__(self):
-        self.root = tempfile.mkdtemp(prefix="vantile-e2e-")
+        self.root = scratch_folder("vantile-e2e-")
         os.chmod(self.root, 0o755)  # a program run as another user must reach its folder
         self.logs = []
         self._count = 0
@@ -305,6 +396,20 @@ class Workspace:
         os.mkdir(path)
         os.chmod(path, mode)
         return path
+
+    def reachable(self, path):
+        """A program or library that another user is to run, copied where that user can
+        read it: the build tree may lie in a folder that only its owner may enter, such as a
+        clone in /root. Kept where it is when the test runs as that user anyway."""
+        if os.geteuid() != 0:
+            return path
+        folder = os.path.join(self.root, "bin")
+        os.makedirs(folder, mode=0o755, exist_ok=True)
+        copy = os.path.join(folder, os.path.basename(path))
+        if not os.path.exists(copy):
+            shutil.copy2(path, copy)
+            os.chmod(copy, 0o755)
+        return copy
 
     def runtime_dir(self):
         path = os.path.join(self.root, "runtime")
@@ -417,12 +522,15 @@ class FolderWatch:
 class Display:
     """An Xvfb of its own, on a free display number chosen by the server itself."""
 
-    def __init__(self, width=1280, height=1024):
+    def __init__(self, width=1280, height=1024, terminate=False):
         read_end, write_end = os.pipe()
-        # -ac: a program run under another user id may connect without our cookie.
+        # -ac: a program run under another user id may connect without our cookie. With
+        # `terminate` the server ends when its last client leaves, as a kiosk's or a lone
+        # xinit's does; otherwise it keeps running and keeps its state.
         self.proc = spawn(
             [TOOLS["Xvfb"], "-displayfd", str(write_end), "-screen", "0",
-             f"{width}x{height}x24", "-dpi", "96", "-nolisten", "tcp", "-ac", "-noreset"],
+             f"{width}x{height}x24", "-dpi", "96", "-nolisten", "tcp", "-ac",
+             "-terminate" if terminate else "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -434,7 +542,12 @@ class Display:
                     break
                 number += chunk
         check(number.strip().isdigit(), "Xvfb did not start")
-        self.name = ":" + number.decode().strip()
+        self.number = int(number)
+        self.name = f":{self.number}"
+        # The server has made its socket before it writes its number. With -displayfd it
+        # takes no lock file; a lock of that number that is there is another's, and stale.
+        socket, lock = self.files()
+        self.server_files = Files([socket] + ([lock] if self._holds(lock) else []))
         self.env = dict(os.environ, DISPLAY=self.name)
         for variable in ("WAYLAND_DISPLAY", "XAUTHORITY", "QT_SCALE_FACTOR"):
             self.env.pop(variable, None)
@@ -444,8 +557,23 @@ class Display:
         self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/dev/null/no-session-bus"
         self.width, self.height = width, height
 
+    def files(self):
+        """The socket and the lock file that the server made for its display."""
+        return [f"/tmp/.X11-unix/X{self.number}", f"/tmp/.X{self.number}-lock"]
+
+    def _holds(self, lock):
+        try:
+            with open(lock, "rb") as f:
+                return int(f.read().strip() or b"0") == self.proc.pid
+        except (OSError, ValueError):
+            return False
+
+    def left_files(self):
+        """Those of its files that this server left behind."""
+        return self.server_files.still_there()
+
     def close(self):
-        stop(self.proc)
+        stop_server(self.proc, f"Xvfb {self.name}", self.server_files)
 
     # -- xdotool
 

@@ -1,6 +1,6 @@
+#include "app/startup.h"
 #include "tests/support/testmain.h"
 #include "ui/accessible.h"
-#include "ui/controls.h"
 
 #include <QApplication>
 #include <QtTest/QTest>
@@ -14,7 +14,9 @@ std::unique_ptr<QObject> MakePaperCopyTest();
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // As the program does at start-up.
     vantile::InstallFonts();
+    vantile::InstallAppIcon();
     vantile::InstallAccessibleFactory();
     int failures = 0;
     for (auto make : {MakeGraphViewTest, MakeForm1Test, MakePaperCopyTest}) {

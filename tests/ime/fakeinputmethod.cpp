@@ -34,12 +34,15 @@ void FakeInputMethod::Restart(Framework framework)
 void FakeInputMethod::reset()
 {
     QPlatformInputContext::reset();
-    if (m_framework == Framework::Windows) {
+    if (WindowsContext()) {
         if (m_composing && m_context) {
-            Send(m_context, QString(), std::exchange(m_engine, QString()));
-            m_composing = false;
-            Send(m_context, QString(), QString());
+            Send(m_context, QString(), m_engine);
+            // Under Wine the input method answers the cancel later: its preedit emptied,
+            // then what it composed committed again.
+            if (m_framework == Framework::Wine)
+                m_bus.append({m_engine});
         }
+        m_engine.clear();
         m_context.clear();
         m_composing = false;
         return;
@@ -50,7 +53,7 @@ void FakeInputMethod::reset()
 
 void FakeInputMethod::commit()
 {
-    if (m_framework == Framework::Windows)
+    if (WindowsContext())
         return;
     QObject* input = qApp->focusObject();
     if (m_framework == Framework::Fcitx5) {
@@ -69,7 +72,7 @@ void FakeInputMethod::commit()
 
 void FakeInputMethod::setFocusObject(QObject* object)
 {
-    if (m_framework == Framework::Windows) {
+    if (WindowsContext()) {
         if (m_composing)
             reset();
         return;
@@ -80,7 +83,7 @@ void FakeInputMethod::setFocusObject(QObject* object)
 
 void FakeInputMethod::Compose(const QString& text)
 {
-    if (m_framework == Framework::Windows) {
+    if (WindowsContext()) {
         SendRaw(m_composing ? m_context.data() : qApp->focusObject(), text, QString());
         return;
     }
@@ -91,7 +94,7 @@ void FakeInputMethod::Compose(const QString& text)
 
 void FakeInputMethod::Cancel()
 {
-    if (m_framework == Framework::Windows) {
+    if (WindowsContext()) {
         if (m_composing)
             SendRaw(m_context, QString(), QString());
         EndComposition();
@@ -106,7 +109,16 @@ void FakeInputMethod::Cancel()
 void FakeInputMethod::Confirm()
 {
     const QString text = m_engine;
-    if (m_framework == Framework::Windows) {
+    if (m_framework == Framework::Wine) {
+        // Wine's order.
+        if (m_composing) {
+            SendRaw(m_context, QString(), QString());
+            SendRaw(m_context, QString(), text);
+        }
+        EndComposition();
+        return;
+    }
+    if (WindowsContext()) {
         if (m_composing)
             SendRaw(m_context, QString(), text);
         EndComposition();
@@ -121,7 +133,17 @@ void FakeInputMethod::Confirm()
 void FakeInputMethod::ConfirmAfterEmptying()
 {
     const QString text = m_engine;
-    if (m_framework == Framework::Windows) {
+    if (m_framework == Framework::Wine) {
+        // The end first; the commit follows as a composition of its own.
+        if (m_composing)
+            SendRaw(m_context, QString(), QString());
+        EndComposition();
+        SendRaw(qApp->focusObject(), QString(), QString());
+        SendRaw(qApp->focusObject(), QString(), text);
+        EndComposition();
+        return;
+    }
+    if (WindowsContext()) {
         if (m_composing) {
             SendRaw(m_context, QString(), QString());
             SendRaw(m_context, QString(), text);
@@ -137,7 +159,7 @@ void FakeInputMethod::ConfirmAfterEmptying()
 
 void FakeInputMethod::CommitDirect(const QString& text)
 {
-    if (m_framework == Framework::Windows) {
+    if (WindowsContext()) {
         SendRaw(qApp->focusObject(), QString(), text);
         EndComposition();
         return;
@@ -147,7 +169,7 @@ void FakeInputMethod::CommitDirect(const QString& text)
 
 void FakeInputMethod::SendRaw(QObject* to, const QString& preedit, const QString& commit)
 {
-    if (m_framework == Framework::Windows) {
+    if (WindowsContext()) {
         if (!m_composing) {
             m_context = to; // startComposition: the focus object of the moment
             m_composing = true;
@@ -163,7 +185,7 @@ void FakeInputMethod::SendRaw(QObject* to, const QString& preedit, const QString
 
 void FakeInputMethod::EndComposition()
 {
-    if (m_framework != Framework::Windows)
+    if (!WindowsContext())
         return;
     if (m_composing && m_context)
         Send(m_context, QString(), QString());

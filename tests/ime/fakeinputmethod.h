@@ -28,11 +28,23 @@
 //    more empty event;
 //  - commit() is QPlatformInputContext's, which does nothing;
 //  - reset() sends the composition itself as a commit to its object at once, then cancels
-//    the system's composition (ImmNotifyIME with CPS_CANCEL), whose answer is an empty
-//    event; setFocusObject() resets while composing, which Qt calls at a focus change
-//    before the box being left gets its focus-out;
+//    the system's composition (ImmNotifyIME with CPS_CANCEL) and closes its context, so
+//    that nothing more reaches the object from there; setFocusObject() resets while
+//    composing, which Qt calls at a focus change before the box being left gets its
+//    focus-out;
 //  - a click elsewhere in the same box calls nothing here: QLineEdit's commitPreedit()
 //    calls commit(), then drops the composition it shows, which the system goes on with.
+// Wine (the same context under Wine 8, with ibus's X input method and mozc, as Wine's
+// +imm, +xim and +message traces show it): Wine turns the preedit into the same messages,
+// and
+//  - a result while composing comes as an emptied composition, then the commit (the input
+//    method's own emptied preedit after it meets a closed context and reaches nothing);
+//  - the input method may end the composition before it commits (ibus does for most
+//    commits, fcitx5 now and then); the commit is then a composition of its own, at the
+//    object with the focus (the program keeps the end's cancel from the input method, so
+//    it arrives);
+//  - the answer to reset()'s cancel comes later, at whatever has the focus by then: the
+//    input method empties its preedit and commits what it composed once more.
 
 #include <qpa/qplatforminputcontext.h>
 
@@ -44,7 +56,7 @@ class QObject;
 
 namespace vantile::test {
 
-enum class Framework { Ibus, Fcitx5, Windows };
+enum class Framework { Ibus, Fcitx5, Windows, Wine };
 
 class FakeInputMethod : public QPlatformInputContext {
 public:
@@ -72,16 +84,21 @@ public:
     /// The daemon's signals still under way arrive now, at the focus object.
     void Deliver();
 
-    /// One event to `to`, for the tables of raw sequences. Under Windows it also starts
-    /// the composition context there, or ends it with a result, as Qt's context does.
+    /// One event to `to`, for the tables of raw sequences. In Qt's Windows context it also
+    /// starts the composition context there, or ends it with a result, as Qt's context does.
     void SendRaw(QObject* to, const QString& preedit, const QString& commit);
-    /// Windows: the system's input method ends the composition (WM_IME_ENDCOMPOSITION).
+    /// Windows, Wine: the system's input method ends the composition (WM_IME_ENDCOMPOSITION).
     void EndComposition();
 
 private:
     struct Signal {
         QString commit;
     };
+    // Qt's Windows context, also under Wine.
+    bool WindowsContext() const
+    {
+        return m_framework == Framework::Windows || m_framework == Framework::Wine;
+    }
     static void Send(QObject* to, const QString& preedit, const QString& commit);
     void EngineLetGo(bool commitsComposition);
 

@@ -10,6 +10,7 @@ input method and the program run as the unprivileged user 65534, with a home of 
 import argparse
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -50,11 +51,33 @@ def user_prefix():
     return [setpriv, f"--reuid={USER}", f"--regid={USER}", "--clear-groups", "--"]
 
 
-class InputMethod:
-    """A session bus and an input method framework of their own, for one user's home."""
+def end_pids(pids, grace=xdesk.GRACE):
+    """SIGTERM to each process, then SIGKILL to those still running after `grace` seconds."""
+    def running():
+        live = {pid for pid, state, _ in xdesk.descendants() if state != "Z"}
+        return [pid for pid in pids if pid in live]
 
-    def __init__(self, framework, display, workspace):
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        for pid in running():
+            try:
+                os.kill(pid, sig)
+            except ProcessLookupError:
+                pass
+        deadline = time.monotonic() + grace
+        while running() and time.monotonic() < deadline:
+            time.sleep(0.05)
+            xdesk._reap()
+
+
+class InputMethod:
+    """A session bus and an input method framework of their own, for one user's home.
+
+    With xim, fcitx5 serves X input method clients too (Wine's programs), composing in
+    their own windows (on-the-spot); ibus-daemon always does, through its XIM helper."""
+
+    def __init__(self, framework, display, workspace, xim=False):
         self.framework = framework
+        self.xim = xim
         self.display = display
         self.prefix = user_prefix()
         self.home = workspace.folder("home", mode=0o700)
@@ -73,6 +96,7 @@ class InputMethod:
             [*self.prefix, "dbus-daemon", "--session", "--nofork", f"--address=unix:path={self.bus}"],
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         poll("the session bus", lambda: os.path.exists(self.bus), timeout=10)
+        self.bus_files = xdesk.Files([self.bus])
         if framework == "ibus":
             self.start_ibus()
         else:
@@ -99,6 +123,10 @@ class InputMethod:
                 "[Groups/0/Items/1]\nName=mozc\nLayout=\n\n[GroupOrder]\n0=Default\n"),
             "fcitx5/config": "[Behavior]\nShareInputState=All\n",
         }
+        if self.xim:
+            # Without it fcitx5 offers XIM clients only styles in which the program never
+            # sees the composition, just the finished text.
+            files["fcitx5/conf/xim.conf"] = "UseOnTheSpot=True\n"
         for name, text in files.items():
             path = os.path.join(self.config, name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -141,7 +169,7 @@ class InputMethod:
     def start_fcitx5(self):
         self.fcitx = xdesk.spawn(
             [*self.prefix, "fcitx5", "--disable=all",
-             "--enable=dbus,dbusfrontend,keyboard,mozc,xcb"],
+             "--enable=dbus,dbusfrontend,keyboard,mozc,xcb" + (",xim" if self.xim else "")],
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         poll("fcitx5 to answer on the bus",
              lambda: self.run("fcitx5-remote").returncode == 0, timeout=20, interval=0.3)
@@ -170,25 +198,25 @@ class InputMethod:
 
     def close(self):
         """Ends the daemon by its id, then whatever its helpers forked away, all of which
-        run as the session's user below this test; the bus goes last."""
+        run as the session's user below this test; the bus goes last. Each gets SIGTERM
+        first, and SIGKILL if it is still there after a grace period."""
         if self.daemon_pid:
-            try:
-                os.kill(self.daemon_pid, 9)
-            except ProcessLookupError:
-                pass
+            end_pids([self.daemon_pid])
         if self.framework == "fcitx5":
             xdesk.stop(self.fcitx)
         mine = USER if os.geteuid() == 0 else os.geteuid()
         tracked = xdesk.tracked_pids()  # the X server, the bus, the program: ended by their own
+        helpers = []
         for pid, state, _ in xdesk.descendants():
             if state == "Z" or pid in tracked:
                 continue
             try:
                 if os.stat(f"/proc/{pid}").st_uid == mine:
-                    os.kill(pid, 9)
-            except (FileNotFoundError, ProcessLookupError):
+                    helpers.append(pid)
+            except FileNotFoundError:
                 pass
-        xdesk.stop(self.bus_proc)
+        end_pids(helpers)
+        xdesk.stop_server(self.bus_proc, "the session bus", self.bus_files)
 
 
 class UnitsDialog:
@@ -303,8 +331,9 @@ class Session:
         self.im = InputMethod(self.args.framework, self.display, self.workspace)
         self.folder = self.workspace.folder("data")
         self.im.own(self.folder)
-        self.program = Program(self.display, self.args.binary, self.workspace, self.folder,
-                               env=self.im.program_env(), argv_prefix=self.im.prefix)
+        self.program = Program(self.display, self.workspace.reachable(self.args.binary),
+                               self.workspace, self.folder, env=self.im.program_env(),
+                               argv_prefix=self.im.prefix)
         self.main = MainWindow(self.display, self.program)
         self.table = self.main.open_table()
         mx, my, mw, _ = self.main.geometry()

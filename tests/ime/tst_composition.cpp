@@ -13,6 +13,7 @@
 #include "tests/support/widgettest.h"
 #include "ui/compositionguard.h"
 #include "ui/accessible.h"
+#include "app/startup.h"
 #include "ui/controls.h"
 #include "ui/label.h"
 #include "ui/paper.h"
@@ -45,8 +46,14 @@ namespace {
 // The guard as the program installs it where the framework's Qt plugin is loaded.
 CompositionGuard::InputContext ContextOf(Framework framework)
 {
-    return framework == Framework::Ibus ? CompositionGuard::InputContext::Ibus
-                                        : CompositionGuard::InputContext::Other;
+    switch (framework) {
+    case Framework::Ibus:
+        return CompositionGuard::InputContext::Ibus;
+    case Framework::Wine:
+        return CompositionGuard::InputContext::Wine;
+    default:
+        return CompositionGuard::InputContext::Other;
+    }
 }
 
 /// The main window with the point table window open beside it, both shown.
@@ -55,7 +62,7 @@ struct Desk {
 
     CompositionGuard guard;
     PointTable table;
-    std::unique_ptr<Form1> main = std::make_unique<Form1>(table);
+    std::unique_ptr<Form1> main = std::make_unique<Form1>(table, &guard);
 
     Form2* Table() const { return main->PointTableWindow(); }
     Form3* Units() const { return qobject_cast<Form3*>(main->UnitNamesDialog()); }
@@ -316,10 +323,12 @@ void TestComposition::typing_data()
          "units; type めーとる; click units2; type びょう; enter; key Return",
          "unitV=めーとる; unitH=びょう"},
     };
-    for (const Framework framework : {Framework::Ibus, Framework::Fcitx5, Framework::Windows}) {
-        const char* tag = framework == Framework::Ibus     ? "ibus"
-                          : framework == Framework::Fcitx5 ? "fcitx5"
-                                                           : "windows";
+    for (const Framework framework :
+         {Framework::Ibus, Framework::Fcitx5, Framework::Windows, Framework::Wine}) {
+        const char* tag = framework == Framework::Ibus      ? "ibus"
+                          : framework == Framework::Fcitx5  ? "fcitx5"
+                          : framework == Framework::Windows ? "windows"
+                                                            : "wine";
         for (const auto& row : common)
             QTest::addRow("%s: %s", tag, row.name)
                 << framework << QString::fromUtf8(row.steps) << QString::fromUtf8(row.expected);
@@ -430,9 +439,10 @@ void TestComposition::sequences_data()
     // reaches through setFocusObject() after the box's FocusAboutToChange and before its
     // FocusOut. The composition stays with the box it started in. A result is one commit
     // with no empty event after it; Escape is an empty preedit, then endComposition()'s empty
-    // event; reset() commits the composition itself at once, and the answer to its
-    // CPS_CANCEL is one more empty event; commit() does nothing. Nothing arrives twice there,
-    // so no commit may be dropped: the ibus rules are off, and the same text again is kept.
+    // event; reset() commits the composition itself at once and closes the context, so the
+    // input method's answer to its cancel reaches the box no more; commit() does nothing.
+    // Nothing arrives twice there, so no commit may be dropped: the ibus rules are off, and
+    // the same text again is kept.
     const auto windows = [](const char* name, const char* events, const char* expected) {
         QTest::addRow("windows: %s", name) << Framework::Windows << QString::fromUtf8(events)
                                            << QString::fromUtf8(expected);
@@ -467,6 +477,44 @@ void TestComposition::sequences_data()
     windows("NumLock in the middle of a composition leaves it open",
             "pre A １; key A NumLock; pre A １．; key A NumLock; pre A １．５; commit A １．５; end A",
             "A=１．５; B=");
+
+    // The same context under Wine, with an X input method (see fakeinputmethod.h): a result
+    // comes after an emptied composition, the end may come before the commit, and after the
+    // program's reset ibus commits the composition once more, into the box with the focus.
+    const auto wine = [](const char* name, const char* events, const char* expected) {
+        QTest::addRow("wine: %s", name) << Framework::Wine << QString::fromUtf8(events)
+                                        << QString::fromUtf8(expected);
+    };
+    wine("a result after an emptied composition is one commit",
+         "pre A き; pre A きた; empty A; commit A きた; end A",
+         "A=きた; B=");
+    wine("the end before the commit: the commit is kept",
+         "pre A きた; empty A; end A; empty A; commit A きた; end A",
+         "A=きた; B=");
+    wine("a press commits; the input method's copy in the next box is dropped",
+         "pre A きた; press; empty B; end B; empty B; commit B きた; end B",
+         "A=きた; B=");
+    wine("flushed by the program; the copy in the same box is dropped",
+         "pre A きた; flush; empty A; commit A きた; end A",
+         "A=きた; B=");
+    wine("a key after the flush ends the wait for a copy",
+         "pre A きた; flush; key B; commit B きた; end B",
+         "A=きた; B=きた");
+    wine("Shift alone does not end the wait",
+         "pre A きた; flush; shift B; commit B きた; end B",
+         "A=きた; B=");
+    wine("a new composition after the flush commits again",
+         "pre A きた; flush; pre B き; pre B きた; empty B; commit B きた; end B",
+         "A=きた; B=きた");
+    wine("a later press ends the wait",
+         "pre A きた; press; press; commit B きた; end B",
+         "A=きた; B=きた");
+    wine("no flush, no wait: the same text again is kept",
+         "pre A きた; empty A; commit A きた; end A; commit B きた; end B",
+         "A=きた; B=きた");
+    wine("Escape, a press, then the same text as a direct result",
+         "pre A きた; empty A; end A; press; commit A きた; end A",
+         "A=きた; B=");
 }
 
 void TestComposition::sequences()

@@ -7,6 +7,7 @@
 #include "graph/form1.h"
 #include "table/form2.h"
 #include "ui/accessible.h"
+#include "app/startup.h"
 #include "ui/controls.h"
 #include "ui/label.h"
 #include "units/form3.h"

@@ -10,7 +10,6 @@ import sys
 import pkgcheck
 from pkgcheck import check, run
 
-NO_LICENCE = "The project has not chosen a licence."
 COPYRIGHT_FORMAT = "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 
 
@@ -46,13 +45,22 @@ def paragraphs(text):
     return result
 
 
+def licence_text(source_dir):
+    """The project's LICENSE: (its copyright line, the permission text after it)."""
+    with open(os.path.join(source_dir, "LICENSE"), encoding="utf-8") as f:
+        title, blank, holder, *body = f.read().rstrip("\n").split("\n")
+    check(title == "MIT License" and not blank, f"LICENSE does not start with 'MIT License'")
+    check(holder.startswith("Copyright (c) "), f"LICENSE's copyright line is {holder!r}")
+    return holder.removeprefix("Copyright (c) "), "\n".join(body).strip()
+
+
 def check_copyright(path, source_dir):
     """Debian's machine-readable form. Every file has a paragraph whose licence is stated in
-    words; the project's own files say that no licence has been chosen."""
+    words; the project's own files are under the licence of LICENSE, word for word (the MIT
+    licence, which the format calls Expat), and the package bundles no one else's code."""
     with open(path, encoding="utf-8") as f:
         header, *rest = paragraphs(f.read())
     check(header.get("Format") == COPYRIGHT_FORMAT, f"Format is {header.get('Format')!r}")
-    check(NO_LICENCE in header.get("Comment", ""), "the header does not say there is no licence")
     files = [p for p in rest if "Files" in p]
     check(files and files[0]["Files"] == "*", "the first Files paragraph is not Files: *")
     texts = {p["License"].split("\n")[0]: p["License"] for p in rest if "Files" not in p}
@@ -64,9 +72,25 @@ def check_copyright(path, source_dir):
         for pattern in p["Files"].split():
             check(glob.glob(os.path.join(source_dir, pattern)),
                   f"Files: {pattern} matches nothing in the source tree")
-    check(NO_LICENCE in files[0]["License"], "Files: * does not say there is no licence")
+    holder, permission = licence_text(source_dir)
+    check(files[0]["License"] == "Expat", f"Files: * is under {files[0]['License']!r}, not Expat")
+    check(files[0]["Copyright"] == holder,
+          f"Files: * names {files[0]['Copyright']!r}, LICENSE {holder!r}")
+    stated = "\n".join("" if line == "." else line
+                       for line in texts.get("Expat", "").split("\n")[1:]).strip()
+    check(stated == permission, "the Expat text differs from LICENSE:\n" + stated)
+    check("bundles no code" in header.get("Comment", ""),
+          "the header does not say that the package bundles no code of others")
     for reference in re.findall(r"/usr/share/common-licenses/[\w.+-]+", "\n".join(texts.values())):
         check(os.path.exists(reference), f"the copyright file refers to missing {reference}")
+
+
+def check_no_bundled_qt(usr):
+    """What the header claims: the program uses Debian's shared Qt, no copy of its own."""
+    needed = set(re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]",
+                            run(["readelf", "-d", os.path.join(usr, "bin/vantile")])))
+    wanted = {"libQt6Core.so.6", "libQt6Gui.so.6", "libQt6Widgets.so.6"}
+    check(wanted <= needed, f"the program does not link {sorted(wanted - needed)} shared")
 
 
 def macros(path):
@@ -151,7 +175,9 @@ def checks(args):
     check_changelog(os.path.join(usr, pkgcheck.CHANGELOG), deb, scratch)
     print("PASS changelog.gz: gzip -9n, newest entry is this version")
     check_copyright(os.path.join(usr, pkgcheck.COPYRIGHT), args.source_dir)
-    print("PASS copyright: machine-readable, no licence chosen")
+    check_no_bundled_qt(usr)
+    print("PASS copyright: machine-readable, the program under LICENSE's MIT licence, "
+          "Debian's shared Qt")
     check_manuals(usr, deb, scratch)
     print("PASS manual pages: English in man1 (whole in the C locale), Japanese in ja/man1, "
           "one outline, whatis lines")

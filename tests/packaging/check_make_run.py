@@ -1,8 +1,11 @@
 """`make run` as a new user meets it: the packages it installs are those that building and
 running need, it builds the program alone in a build folder without tests, and the program
-runs in a folder of its own there, so that the point files it saves stay out of the source."""
+runs in a folder of its own there, so that the point files it saves stay out of the source.
+Then the advice that the program gives on a machine without a display, as it stands: with
+xvfb and xauth installed, `xvfb-run -a make run` starts it, on X11, and it shows its window."""
 
 import os
+import shutil
 import subprocess
 import sys
 
@@ -56,6 +59,23 @@ def checks(args):
                    if name.startswith(("test_", "fuzz_")) or name.endswith(".so"))
     check(not built, f"make run built more than the program: {built[:8]}")
     print("PASS make run: only the program, built without tests, started in build/run")
+
+    # The advice of the message without a display, word for word; the program chooses X11
+    # from the DISPLAY that xvfb-run sets.
+    check(shutil.which("xvfb-run") and shutil.which("xauth"),
+          "xvfb-run or xauth is missing (the test set installs xvfb and xauth)")
+    advised = {k: v for k, v in env.items() if k not in ("QT_QPA_PLATFORM", "XAUTHORITY")}
+    try:
+        result = subprocess.run(["xvfb-run", "-a", "make", "run", f"BUILD={build}"],
+                                cwd=args.source_dir, env=advised, capture_output=True,
+                                text=True, timeout=300)
+    except subprocess.TimeoutExpired:
+        raise pkgcheck.Failure("xvfb-run -a make run did not end within 5 minutes") from None
+    log = result.stdout + result.stderr
+    check(result.returncode == 0 and pkgcheck.shown_folder(log),
+          f"xvfb-run -a make run ended with {result.returncode}:\n{log}")
+    check(set(os.listdir(args.source_dir)) == before, "xvfb-run -a make run changed the source tree")
+    print("PASS the advice without a display: xvfb-run -a make run shows the main window")
 
 
 if __name__ == "__main__":

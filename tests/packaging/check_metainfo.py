@@ -36,6 +36,13 @@ def check_component(path, usr, deb, source_dir):
         check(japanese(text(tag)), f"<{tag}> {text(tag)!r} is not Japanese")
         check(text(tag) == desktop[key], f"<{tag}> {text(tag)!r}, desktop {key} {desktop[key]!r}")
     check(len(component.findall("description/p")) >= 1, "no description")
+    # The program's licence is LICENSE's; the metadata itself is free for catalogues.
+    with open(os.path.join(source_dir, "LICENSE"), encoding="utf-8") as f:
+        first = f.readline().strip()
+    check(first == "MIT License", f"LICENSE starts with {first!r}")
+    check(text("project_license") == "MIT", f"project_license {text('project_license')!r}")
+    check(text("metadata_license") == "CC0-1.0",
+          f"metadata_license {text('metadata_license')!r}")
     check(component.find("content_rating[@type='oars-1.1']") is not None, "no content_rating")
 
     launchables = [l.text for l in component.findall("launchable[@type='desktop-id']")]

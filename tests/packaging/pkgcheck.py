@@ -229,7 +229,7 @@ def check_install(root, prefix):
         check(f.read(4) == b"\x7fELF", f"{binary} is not an ELF program")
     with open(os.path.join(base, LAUNCHER), encoding="utf-8") as f:
         launcher = f.read()
-    check(f'exec "{final}/bin/vantile"' in launcher,
+    check(f'program="{final}/bin/vantile"\n' in launcher and 'exec "$program"' in launcher,
           f"{LAUNCHER} does not start {final}/bin/vantile:\n{launcher}")
     check_icons(base)
     for rel in EXPECTED_FILES - programs:
@@ -251,5 +251,6 @@ def probe_env(quitprobe, **extra):
 
 def shown_folder(log):
     """The folder the probe saw the program run in, or None if its window never came up."""
-    found = re.search(r"quitprobe: main window shown in (.*), choosing 終了", log)
+    # A folder's name may hold newlines.
+    found = re.search(r"quitprobe: main window shown in (.*?), choosing 終了\n", log, re.S)
     return found[1] if found else None

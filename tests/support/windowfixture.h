@@ -23,9 +23,9 @@ struct WindowFixture {
     explicit WindowFixture(const QString& which)
     {
         if (which == QLatin1String("main")) {
-            window.reset(new Form1(table));
+            window.reset(new Form1(table, &guard));
         } else if (which == QLatin1String("table")) {
-            window.reset(new Form2(table));
+            window.reset(new Form2(table, &guard));
         } else if (which == QLatin1String("units")) {
             // The dialog writes two captions of the main window; stand-ins will do.
             captions.reset(new QWidget);

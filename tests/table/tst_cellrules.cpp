@@ -1,9 +1,12 @@
-// The commit rules of the cells: what a typed name, x or y stores into its row.
+// The commit rules of the cells: what a typed name, x or y stores into its row; and the
+// codes of the keys that move in the grid, as a text box raises them.
 
 #include "tablewindowtest.h"
 
 #include "table/cellrules.h"
+#include "ui/textbox.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -20,6 +23,8 @@ class TestCellRules : public QObject {
 private Q_SLOTS:
     void commitRules_data();
     void commitRules();
+    void keyCodesOfTheBoxes_data();
+    void keyCodesOfTheBoxes();
 };
 
 void TestCellRules::commitRules_data()
@@ -96,6 +101,46 @@ void TestCellRules::commitRules()
         if (r != row)
             QVERIFY(*table.Row(r) == start.rows[r]);
     }
+}
+
+void TestCellRules::keyCodesOfTheBoxes_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("press"); // the key press's character code, else the key down's
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << true
+                            << GridKey::Enter;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter)
+                                  << Qt::KeyboardModifiers(Qt::KeypadModifier) << true
+                                  << GridKey::Enter;
+    QTest::newRow("Up") << int(Qt::Key_Up) << Qt::KeyboardModifiers() << false << GridKey::Up;
+    QTest::newRow("Down") << int(Qt::Key_Down) << Qt::KeyboardModifiers() << false
+                          << GridKey::Down;
+}
+
+void TestCellRules::keyCodesOfTheBoxes()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, press);
+    QFETCH(int, code);
+
+    // The rules act on the codes that the text boxes raise, which the layer over Qt defines.
+    TextBox box(nullptr, 2);
+    QSignalSpy presses(&box, &TextBox::KeyPress);
+    QSignalSpy downs(&box, &TextBox::KeyDown);
+    QTest::keyClick(&box, Qt::Key(key), modifiers);
+    QSignalSpy& raised = press ? presses : downs;
+    QCOMPARE(raised.count(), 1);
+    QCOMPARE(raised.at(0).at(0).toInt(), 2);
+    QCOMPARE(raised.at(0).at(1).toInt(), code);
+    // And the plan of an x cell at the middle of the grid moves somewhere on it.
+    const CellRef from{CellColumn::X, 2};
+    const NavPlan plan = press ? EnterPlan(from, 10, raised.at(0).at(1).toInt())
+                               : ArrowPlan(from, 10, raised.at(0).at(1).toInt());
+    QVERIFY(plan.moveTo.has_value());
 }
 
 std::unique_ptr<QObject> MakeCellRulesTest()

@@ -1,8 +1,8 @@
 // One test program for the layer over Qt Widgets, one test class per piece of it.
 
+#include "app/startup.h"
 #include "tests/support/testmain.h"
 #include "ui/accessible.h"
-#include "ui/controls.h"
 #include "ui/twips.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-// The factory helpers, the fonts and icon, the scroll bar's change event and fixed-size windows.
+// The factory helpers, the scroll bar's change event and fixed-size windows.
 
 #include "tests/support/widgettest.h"
 #include "ui/controls.h"
@@ -6,11 +6,8 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QFontInfo>
-#include <QIcon>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -27,7 +24,6 @@ class TestControls : public QObject {
 
 private Q_SLOTS:
     void scrollBarChangeEvent();
-    void fontsAndIcon();
     void fixedClientSize();
     void fixedSizeRefusesMaximise_data();
     void fixedSizeRefusesMaximise();
@@ -59,30 +55,6 @@ void TestControls::scrollBarChangeEvent()
     QCOMPARE(seen, (QList<int>{10, 11, 6}));
     bar->setSliderDown(false);
     QCOMPARE(seen, (QList<int>{10, 11, 6, 40}));
-}
-
-void TestControls::fontsAndIcon()
-{
-    const QString family = QString::fromUtf16(JapaneseFamily);
-    QCOMPARE(QApplication::font().family(), family);
-    QCOMPARE(QApplication::font().pointSizeF(), 9.0);
-    // Windows tries the same font under its English name and the Japanese faces it ships
-    // first; IPAPGothic is the substitute everywhere.
-    QVERIFY(QFont::substitutes(family).contains(QStringLiteral("IPAPGothic"), Qt::CaseInsensitive));
-    const QFont font = JapaneseFont(9.75, true);
-    QCOMPARE(font.pointSizeF(), 9.75);
-    QVERIFY(font.bold());
-    // The substitute is really installed and picked.
-    QCOMPARE(QFontInfo(font).family(), QStringLiteral("IPAPGothic"));
-
-    const QIcon icon = AppIcon();
-    QVERIFY(!icon.isNull());
-    for (const int side : {16, 32, 128})
-        QVERIFY2(icon.availableSizes().contains(QSize(side, side)), qPrintable(QString::number(side)));
-    const QImage image = icon.pixmap(QSize(32, 32), 1.0).toImage();
-    QCOMPARE(image.size(), QSize(32, 32));
-    QVERIFY(image.pixelColor(0, 0).alpha() == 0); // transparent corner
-    QCOMPARE(image.pixelColor(3, 3), QColor(Qt::white)); // paper
 }
 
 void TestControls::fixedClientSize()

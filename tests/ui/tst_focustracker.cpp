@@ -46,7 +46,7 @@ struct FocusFixture {
         }
         button = MakeButton(client, QStringLiteral("押す"), 1800, 150, 1200, 450);
         QObject::connect(button, &QPushButton::clicked, [this] { events.append("click"); });
-        tracker = new FocusTracker(&window);
+        tracker = new FocusTracker(&window, nullptr);
         window.resize(300, 200);
     }
 

@@ -5,6 +5,7 @@
 
 #include "tests/support/testmain.h"
 #include "data/pointtable.h"
+#include "app/startup.h"
 #include "ui/controls.h"
 #include "ui/textbox.h"
 

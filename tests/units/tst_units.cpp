@@ -1,6 +1,7 @@
 #include "tests/support/testmain.h"
 #include "tests/support/widgettest.h"
 #include "ui/accessible.h"
+#include "app/startup.h"
 #include "ui/controls.h"
 #include "ui/label.h"
 #include "ui/textbox.h"
@@ -104,6 +105,7 @@ private:
 void TestUnits::initTestCase()
 {
     InstallFonts();
+    InstallAppIcon();
     InstallAccessibleFactory();
 }
 

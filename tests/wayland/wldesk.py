@@ -104,6 +104,8 @@ class Desk(Display):
         self.screen = (width, height)
         self.socket = "vantile-wl"
         runtime = workspace.runtime_dir()
+        self.xwayland_display = None
+        self.weston_files = None
         config = os.path.join(workspace.root, "weston.ini")
         with open(config, "w", encoding="ascii") as f:
             f.write(WESTON_INI)
@@ -124,6 +126,9 @@ class Desk(Display):
         poll("weston to take clients",
              lambda: self.weston.poll() is not None or self._scene_text(), timeout=20)
         check(self.weston.poll() is None, f"weston ended at start:\n{self.log_tail()}")
+        # Its socket and lock, which it removes as it ends; and those of Xwayland's display.
+        self.weston_files = xdesk.Files([os.path.join(runtime, self.socket),
+                                         os.path.join(runtime, self.socket + ".lock")])
         # xdotool cannot search by the title weston gives its window; its log names the id.
         found = poll("weston's X window",
                      lambda: re.search(r"x11 output \d+x\d+, window id (\d+)", self.log_text()))
@@ -134,12 +139,14 @@ class Desk(Display):
                          lambda: re.search(r"xserver listening on display (:\d+)",
                                            self.log_text()))
             self.xwayland_display = found[1]
+            number = self.xwayland_display.lstrip(":")
+            self.weston_files.add([f"/tmp/.X11-unix/X{number}", f"/tmp/.X{number}-lock"])
         # Keys go to the X window with the focus; without a window manager, give it to weston.
         self.xdo("windowfocus", "--sync", self.output_window)
         self._synced = False
 
     def close(self):
-        xdesk.stop(self.weston)
+        xdesk.stop_server(self.weston, "weston", self.weston_files)
         super().close()
 
     def log_text(self):

@@ -12,10 +12,7 @@ import xml.etree.ElementTree as ElementTree
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 SUBSYSTEM_WINDOWS_GUI = 2
-SUPPORTED_OS = {  # Windows 7, 8, 8.1, and 10 and 11
-    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
-    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
-}
+SUPPORTED_OS = {"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}  # Windows 10 and 11
 
 failures = []
 
@@ -120,7 +117,7 @@ def main():
         check(awareness is not None and awareness.text.split(",")[0].strip() == "PerMonitorV2",
               "the manifest does not ask for per-monitor DPI awareness (version 2) first")
         check(found.get("dpiAware") is not None and "/pm" in found["dpiAware"].text,
-              "the manifest has no per-monitor fallback for Windows 8.1")
+              "the manifest has no per-monitor fallback for the first Windows 10")
         ids = {element.get("Id") for element in root.iter() if element.tag.endswith("supportedOS")}
         check(ids == SUPPORTED_OS, f"supported Windows versions {sorted(ids)}")
         check(found.get("activeCodePage") is None, "the manifest sets a process code page")

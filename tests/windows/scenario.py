@@ -30,7 +30,6 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.dont_write_bytecode = True  # keep the source tree clean
@@ -725,7 +724,7 @@ def scenario(exe, cwd, env=None, shots=None, steps=None, clipboard_reader=None):
     ending everything it started."""
     chosen = [(name, method) for name, method in STEPS if steps is None or name in steps]
     check(steps is None or len(chosen) == len(steps), f"unknown steps in {steps}")
-    scratch = tempfile.mkdtemp(prefix="vantile-wine-")
+    scratch = xdesk.scratch_folder("vantile-wine-")
     try:
         if env is None:
             env = dict(os.environ, WINEPREFIX=os.path.join(scratch, "prefix"),
@@ -765,7 +764,7 @@ def main():
         report("setup", "FAIL", "missing tools: " + ", ".join(missing)
                + " (install them with scripts/install-deps windows)")
         return 1
-    folder = tempfile.mkdtemp(prefix="vantile-wine-cwd-")
+    folder = xdesk.scratch_folder("vantile-wine-cwd-")
     status = 0
     try:
         scenario(args.exe, folder, shots=args.shots, steps=args.steps,

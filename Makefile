@@ -4,7 +4,7 @@ JOBS    ?= $(shell nproc)
 CMAKE   ?= cmake
 
 .PHONY: run test bench bench-long-name check-numbers fuzz package deps build clean windows windows-package \
-        windows-source test-windows cp932-table
+        windows-source test-windows cp932-table web serve-web test-web bench-web
 
 # Everything the tests need; `make run` takes only its own set.
 deps:
@@ -94,10 +94,31 @@ windows-source: windows
 test-windows: windows-package windows-source
 	scripts/windows/test build-windows
 
+# The browser version (Qt for WebAssembly is built once and cached), in build-web/site: a
+# folder of files for any web server; serve-web serves it on 127.0.0.1; test-web runs the
+# QtTest suites and the real-window scenario in headless Chromium.
+web:
+	@scripts/install-deps web
+	scripts/web/build build-web
+
+serve-web: web
+	python3 scripts/web/siteserver.py build-web/site --port $(or $(PORT),8080)
+
+test-web:
+	@scripts/install-deps web
+	scripts/web/test build-web
+
+# Not a test: the browser's first paint against a bare Qt window, as a ratio.
+bench-web: web
+	. scripts/web/emsdk-env && $(CMAKE) --build build-web --target bare_window
+	rm -rf build-web/bare && mkdir -p build-web/bare
+	cp bench/web/index.html bench/web/bare.js build-web/bare_window.js build-web/bare_window.wasm build-web/bare/
+	python3 scripts/web/firstpaint.py build-web/site build-web/bare
+
 # Writes data/generated/cp932table.{h,cpp} anew from ICU's code page 932 (windows-31j).
 cp932-table: build
 	$(CMAKE) --build $(BUILD) --target cp932_table
 	$(BUILD)/tools/cp932-table/cp932_table data/generated/cp932table.cpp
 
 clean:
-	rm -rf $(BUILD) build-bench build-bench-windows build-fuzz build-windows
+	rm -rf $(BUILD) build-bench build-bench-windows build-fuzz build-windows build-web

@@ -8,7 +8,14 @@
 
 #include <QApplication>
 
-#ifdef Q_OS_WIN
+#if defined(Q_OS_WASM)
+#include "graph/papercopy.h"
+#include "web/webpage.h"
+
+#include <QtPlugin>
+// The page's input methods for the text boxes (web/webinputcontext.h).
+Q_IMPORT_PLUGIN(WebInputContextPlugin)
+#elif defined(Q_OS_WIN)
 #include "app/windows/stderr.h"
 #include "app/windows/taskbar.h"
 
@@ -23,7 +30,11 @@
 
 int main(int argc, char* argv[])
 {
-#ifdef Q_OS_WIN
+#if defined(Q_OS_WASM)
+    // The page is the desktop; the folder is in the browser's storage.
+    vantile::web::PrepareProcess();
+    const bool fromSourceTree = false;
+#elif defined(Q_OS_WIN)
     // The desktop is always there; messages go to the console the program was started from.
     vantile::ConnectStderr();
     const bool fromSourceTree = false;
@@ -33,7 +44,7 @@ int main(int argc, char* argv[])
     // Before the session is chosen, which names its choice to Qt: a platform that the user
     // named is named so in the message.
     vantile::PlatformOpening opening(argc, argv, fromSourceTree);
-#ifndef Q_OS_WIN
+#if !defined(Q_OS_WIN) && !defined(Q_OS_WASM)
     // Qt aborts with a core dump when no display can be reached; say what was tried instead.
     vantile::SessionChoice session = vantile::ChooseSession(argc, argv);
     if (!session.ok()) {
@@ -48,7 +59,7 @@ int main(int argc, char* argv[])
 #endif
 
     QApplication app(argc, argv);
-#ifndef Q_OS_WIN
+#if !defined(Q_OS_WIN) && !defined(Q_OS_WASM)
     // Qt's own connection is up: the display no longer depends on the one that checked it.
     session.connection.reset();
 #endif
@@ -57,6 +68,10 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QString());
     // Lets Wayland desktops match the windows to the menu entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("invalid.vantile.vantile"));
+#ifdef Q_OS_WASM
+    vantile::web::InstallPage(app);
+    vantile::SetPictureCopier(&vantile::web::CopyPicture);
+#endif
     vantile::InstallFonts();
     vantile::WarnIfNoJapaneseFont();
     vantile::InstallQtJapanese();

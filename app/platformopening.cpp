@@ -126,7 +126,6 @@ std::vector<std::string> QtLines(const std::string& text)
 }
 
 PlatformOpening::PlatformOpening(int argc, char** argv, bool fromSourceTree)
-    : m_fromSourceTree(fromSourceTree)
 {
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)

@@ -33,7 +33,6 @@ private:
     [[noreturn]] void Fail(const std::string& whyJa, const std::string& whyEn);
 
     std::string m_forced; // how the user named the platform, empty if not
-    bool m_fromSourceTree;
     bool m_watching = true;
 };
 

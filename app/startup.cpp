@@ -29,6 +29,10 @@ void InstallFonts()
                 << QStringLiteral("Meiryo UI");
 #endif
     substitutes << QStringLiteral("IPAPGothic");
+#ifdef Q_OS_WASM
+    QFontDatabase::addApplicationFont(QString::fromLatin1(PageFilesDir)
+                                      + QStringLiteral("/ipagp.ttf"));
+#endif
     QFont::insertSubstitutions(QString::fromUtf16(JapaneseFamily), substitutes);
     // Every control takes this font, dialogs and menus too: the system's own dialog font
     // may be missing (under Wine it falls back to a serif face).
@@ -48,9 +52,11 @@ void WarnIfNoJapaneseFont()
 
 QString QtTranslationsDir()
 {
-#ifdef Q_OS_WIN
+#if defined(Q_OS_WIN)
     // The Windows program is one folder, with Qt's texts in it.
     return QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
+#elif defined(Q_OS_WASM)
+    return QString::fromLatin1(PageFilesDir);
 #else
     return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
 #endif
@@ -63,8 +69,10 @@ QTranslator* InstallQtJapanese(const QString& directory)
     auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
     if (!QFileInfo(path).isFile() || !translator->load(path)
         || !QCoreApplication::installTranslator(translator.get())) {
-#ifdef Q_OS_WIN
+#if defined(Q_OS_WIN)
         const char* from = "which belongs in the program's folder";
+#elif defined(Q_OS_WASM)
+        const char* from = "which the page puts there";
 #else
         const char* from = "package qt6-translations-l10n";
 #endif

@@ -158,6 +158,20 @@ QString ReasonText(const SystemError& error, Access access)
         : QStringLiteral("予期しないシステムのエラーです (エラー番号 %1)").arg(error.code);
 }
 
+// Why the browser's storage refused a save, in a few words.
+QString StorageReasonText(const SystemError& error)
+{
+    switch (ReasonOf(error)) {
+    case ErrorReason::NoSpace:
+        return QStringLiteral("空きが足りません");
+    case ErrorReason::Permission:
+        return QStringLiteral("このブラウザーの設定では、このページは保存領域を使えません。"
+                              "プライベート ブラウズのウィンドウでは使えないことがあります");
+    default:
+        return QStringLiteral("ブラウザーが受け付けませんでした");
+    }
+}
+
 // The reason of a format fault, without the file and the line.
 QString FormatReason(const FormatFault& fault)
 {
@@ -318,6 +332,10 @@ QString SaveFailureText(const FileStatus& saved, const QString& fileName)
         return failed + QStringLiteral("新しい内容を書いた一時ファイルが、置き換える前になくなりました。") + kept;
     case FileFault::Replace:
         return failed + QStringLiteral("新しいファイルに置き換えられませんでした (%1)。").arg(reason) + kept;
+    case FileFault::Storage:
+        // The folder was put back as the storage holds it: the old file, or no file.
+        return failed + QStringLiteral("ブラウザーの保存領域に書き込めませんでした (%1)。").arg(StorageReasonText(saved.error))
+            + QStringLiteral("ブラウザーに保存してあるファイルは元のままです。") + TableKept();
     case FileFault::None:
     case FileFault::FolderSync: // a save; see SaveUnconfirmedNote
     case FileFault::Missing:

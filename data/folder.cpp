@@ -431,6 +431,20 @@ void Folder::RemoveStaleTemporaries() const
     }
 }
 
+void Folder::KeepChanges(std::function<void(const FileStatus&)> done) const
+{
+    if (m_handle == sys::NoHandle) {
+        done({FileFault::FolderAccess, m_error, EntryKind::Missing});
+        return;
+    }
+    sys::KeepChanges(m_handle, [done = std::move(done)](SystemError error) {
+        if (error.failed())
+            done({FileFault::Storage, error, EntryKind::Missing});
+        else
+            done({});
+    });
+}
+
 FileStatus Folder::Read(const FolderName& fileName, qint64 maxBytes, QByteArray& bytes) const
 {
     bytes.clear();

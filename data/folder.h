@@ -12,6 +12,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 
 namespace vantile {
 
@@ -74,6 +75,7 @@ enum class FileFault {
     TemporaryGone,  ///< the complete new file vanished before it took the name
     Replace,        ///< the new file could not take the name
     FolderSync,     ///< the new file has the name, but flushing the folder failed
+    Storage,        ///< the storage that keeps the folder refused its changes (the browser's)
     Read,
 };
 
@@ -180,6 +182,13 @@ public:
     /// without being followed; opening never blocks, and anything else that the name
     /// turns out to be once opened (a FIFO, a folder, a device) is refused unread.
     FileStatus Read(const FolderName& name, qint64 maxBytes, QByteArray& bytes) const;
+
+    /// Hands the folder's changes to the storage that keeps them after the program has
+    /// ended, then calls done. On a disk a save has done that already: done runs at once,
+    /// before this returns. In the browser the folder lives in memory over the browser's own
+    /// storage: done runs once that storage holds the changes, or has refused them
+    /// (FileFault::Storage), and then the folder is put back as the storage still holds it.
+    void KeepChanges(std::function<void(const FileStatus&)> done) const;
 
 private:
     Folder(std::intptr_t handle, SystemError error);

@@ -385,6 +385,12 @@ void Dispose(Handle folder, Temporary& temporary)
     temporary = {};
 }
 
+// The flushes of the save have put everything on the disk already.
+void KeepChanges(Handle, std::function<void(SystemError)> done)
+{
+    done({});
+}
+
 SystemError OpenRead(Handle folder, const QByteArray& name, Handle& file, EntryInfo& opened)
 {
     // O_NOFOLLOW refuses a link, O_NONBLOCK keeps a FIFO from blocking, and fstat tells

@@ -109,6 +109,10 @@ SystemError FlushFolder(Handle folder, Temporary& temporary);
 /// Closes whatever is still open, and removes the file if it still has its temporary
 /// name (after a failure; the rename empties `name`).
 void Dispose(Handle folder, Temporary& temporary);
+/// Hands the folder's changes to the storage that outlives the program and calls done
+/// with its answer: at once where the flushes above have done it; in the browser once
+/// its storage has answered, with the folder put back as that storage holds it on a refusal.
+void KeepChanges(Handle folder, std::function<void(SystemError)> done);
 
 // ---- reading
 

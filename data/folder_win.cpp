@@ -453,6 +453,12 @@ void Dispose(Handle, Temporary& temporary)
     temporary = {};
 }
 
+// The flushes of the save have put everything on the disk already.
+void KeepChanges(Handle, std::function<void(SystemError)> done)
+{
+    done({});
+}
+
 SystemError OpenRead(Handle folder, const QByteArray& name, Handle& file, EntryInfo& opened)
 {
     // Opened as itself and read through that handle, so that what was checked is read.

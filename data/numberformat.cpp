@@ -4,10 +4,10 @@
 #include "numberformat.h"
 #include "numberscan.h"
 #include "numbertext.h"
+#include "realconv.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -34,8 +34,7 @@ template <typename Real>
 void RoundByText(Real value, int digits, RoundedDecimal& rounded)
 {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::scientific, digits - 1);
+    const auto result = realconv::ToScientific(buffer, buffer + sizeof buffer, value, digits - 1);
     const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
     rounded.count = 0;
     rounded.exponent = 0;
@@ -86,14 +85,14 @@ constexpr char DigitPairs[] =
 // floor(log2 |value|) of a finite non-zero value.
 int Log2(double value)
 {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto bits = realconv::BitCast<std::uint64_t>(value);
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
     return biased ? biased - 1023 : std::ilogb(value);
 }
 
 int Log2(float value)
 {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const auto bits = realconv::BitCast<std::uint32_t>(value);
     const int biased = static_cast<int>((bits >> 23) & 0xFF);
     return biased ? biased - 127 : std::ilogb(value);
 }
@@ -219,7 +218,7 @@ QString RealText(Real value, int significant)
         return QStringLiteral("0");
     if (!std::isfinite(value)) {
         char buffer[16];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        const auto result = realconv::NonFiniteText(buffer, buffer + sizeof buffer, value);
         return QString::fromLatin1(buffer, result.ptr - buffer);
     }
     RoundedDecimal r;

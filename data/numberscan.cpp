@@ -6,6 +6,7 @@
 // An exponent without digits is not part of the number.
 
 #include "numberscan.h"
+#include "realconv.h"
 
 #include <algorithm>
 #include <array>
@@ -163,7 +164,7 @@ enum class Status { Number, NoNumber, TooLarge };
 // reads as zero.
 Status Convert(const char* begin, const char* end, double& value)
 {
-    const auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
+    const auto [ptr, ec] = realconv::DecimalToDouble(begin, end, value);
     if (ec == std::errc() && ptr == end)
         return Status::Number;
     value = 0.0;

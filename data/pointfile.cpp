@@ -64,6 +64,14 @@ FileResult WritePointFile(const PointTable& table, const FolderName& file, const
     return Save(serialized.bytes, file, folder);
 }
 
+void KeepSavedFile(const Folder& folder, const QString& fileName, const FileResult& written,
+                   std::function<void(const FileResult&)> done)
+{
+    folder.KeepChanges([fileName, written, done = std::move(done)](const FileStatus& kept) {
+        done(kept.ok() ? written : Failed(SaveFailureText(kept, fileName)));
+    });
+}
+
 ParseResult LoadPointFile(const FolderName& file, const Folder& folder)
 {
     ParseResult result;

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace vantile {
 
 /// The result of a point-file command: empty error means success.
@@ -31,6 +33,14 @@ FileResult WritePointFile(const PointTable& table, const QString& dataName, cons
 /// WritePointFile of that very file, as a list or a load named it: of two files that show
 /// the same name (one in UTF-8, one in code page 932), the one that was loaded.
 FileResult WritePointFile(const PointTable& table, const FolderName& file, const Folder& folder);
+
+/// The last step of a save of fileName that WritePointFile reported as `written`: the folder
+/// hands its changes to the storage that outlasts the program (Folder::KeepChanges), then
+/// done gets `written`, or the storage's refusal, which leaves the stored files as they were.
+/// At once, before this returns, where the save has put everything on the disk; in the
+/// browser once its storage has answered.
+void KeepSavedFile(const Folder& folder, const QString& fileName, const FileResult& written,
+                   std::function<void(const FileResult&)> done);
 
 /// Reads and parses the file without touching any table; only a regular file is read.
 ParseResult LoadPointFile(const FolderName& file, const Folder& folder);

@@ -1,9 +1,11 @@
 #include "form1.h"
 
 #include "data/pointtable.h"
+#include "data/realconv.h"
 #include "graph/papercopy.h"
 #include "table/form2.h"
 #include "ui/controls.h"
+#include "ui/endprogram.h"
 #include "ui/focustracker.h"
 #include "ui/label.h"
 #include "ui/optionbutton.h"
@@ -15,14 +17,13 @@
 
 #include <QAction>
 #include <QButtonGroup>
-#include <QCoreApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
-#include <bit>
 #include <tuple>
 
 namespace vantile {
@@ -75,8 +76,8 @@ std::tuple<Label*, TextBox*, Label*> MakePerTickControls(QWidget* parent, double
 // One key per place on the paper, from the bits of its coordinates; -0 and 0 are one place.
 std::uint64_t DotKey(float x, float y)
 {
-    return std::uint64_t(std::bit_cast<std::uint32_t>(x + 0.0f)) << 32 |
-           std::bit_cast<std::uint32_t>(y + 0.0f);
+    return std::uint64_t(realconv::BitCast<std::uint32_t>(x + 0.0f)) << 32 |
+           realconv::BitCast<std::uint32_t>(y + 0.0f);
 }
 
 // A window closed with its close box is deleted later; until then it is no longer open.
@@ -427,7 +428,7 @@ void Form1::Quit()
     if (IsOpen(m_form3))
         m_form3->close();
     close();
-    QCoreApplication::exit(0);
+    EndProgram();
 }
 
 void Form1::DescribePaper()

@@ -10,7 +10,19 @@
 #include <QShortcut>
 #include <QWidget>
 
+#include <utility>
+
 namespace vantile {
+
+namespace {
+
+std::function<void(const QImage&)>& Copier()
+{
+    static std::function<void(const QImage&)> copier;
+    return copier;
+}
+
+} // namespace
 
 void InstallPaperCopy(QWidget* window, Paper* paper)
 {
@@ -29,17 +41,26 @@ void InstallPaperCopy(QWidget* window, Paper* paper)
 bool CopyPaperPicture(const Paper& paper)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
+    if (!clipboard && !Copier())
         return false;
     // The paper is opaque; some platforms grab with an alpha channel, which would reach
     // other programs as a transparent picture to lay over their own background.
     const QImage picture = paper.Picture().convertToFormat(QImage::Format_RGB32);
     if (picture.isNull())
         return false;
+    if (Copier()) {
+        Copier()(picture);
+        return true;
+    }
     // The platform offers it as PNG on X11 and Wayland and as a bitmap on Windows. Where it
     // cannot take it (Wayland without the keyboard focus), Qt drops it and nothing changes.
     clipboard->setImage(picture);
     return true;
+}
+
+void SetPictureCopier(std::function<void(const QImage&)> copier)
+{
+    Copier() = std::move(copier);
 }
 
 QString PaperCopyHint()

@@ -19,6 +19,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -116,6 +117,16 @@ void Form2::LoadFill(int firstRow)
     // Each number once more through the cells' reading rule: an x never set shows "0",
     // and a y is shown in double-precision digits.
     Fill(firstRow, ReparsedText);
+}
+
+bool Form2::event(QEvent* event)
+{
+    // The page beside the program took a file in or deleted one: the list shows it so.
+    if (event->type() == FolderChangedEvent()) {
+        ListFiles();
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 void Form2::changeEvent(QEvent* event)
@@ -220,11 +231,27 @@ void Form2::Command1_Click()
         MsgBox(this, written.error, MsgBoxExclamationOk, SaveFailedTitle());
         return;
     }
+    // Saved once the storage that outlasts the program has the file: on a disk it has it
+    // already; the browser's storage answers later, and the page takes no input meanwhile.
+    KeepSavedFile(m_folder, dataName + QStringLiteral(".kq"), written,
+                  [self = QPointer<Form2>(this), dataName](const FileResult& kept) {
+                      if (self)
+                          self->Saved(dataName, kept);
+                  });
+}
+
+void Form2::Saved(const QString& dataName, const FileResult& kept)
+{
+    // A refused save has left the folder as it was, which the list shows again too.
     ListFiles();
+    if (!kept.ok()) {
+        MsgBox(this, kept.error, MsgBoxExclamationOk, SaveFailedTitle());
+        return;
+    }
     QString prompt = QStringLiteral("ファイル名「") + VisibleText(dataName) + QStringLiteral("」で、保存しました");
     // A save whose arrival on the disk the system could not confirm is still a save.
-    if (!written.note.isEmpty())
-        prompt += u'\n' + written.note;
+    if (!kept.note.isEmpty())
+        prompt += u'\n' + kept.note;
     MsgBox(this, prompt, MsgBoxExclamationOk, QStringLiteral("保存完了！"));
 }
 
@@ -243,12 +270,18 @@ void Form2::File1_DblClick()
     const QString& fileName = file.text;
     if (fileName.size() < 3)
         return;
-    const int answer =
-        MsgBox(this, QStringLiteral("ファイル") + VisibleText(fileName) + QStringLiteral("を読み出します"),
-               MsgBoxQuestionOkCancel, QStringLiteral("ファイルの読み出し"));
-    if (answer != MsgBoxOk)
-        return;
+    // The load goes on once the user has answered OK.
+    MsgBox(this, QStringLiteral("ファイル") + VisibleText(fileName) + QStringLiteral("を読み出します"),
+           MsgBoxQuestionOkCancel, QStringLiteral("ファイルの読み出し"),
+           [self = QPointer<Form2>(this), file](int answer) {
+               if (self && answer == MsgBoxOk)
+                   self->Load(file);
+           });
+}
 
+void Form2::Load(const FolderName& file)
+{
+    const QString& fileName = file.text;
     // The reader changes the table only once the whole file is read and checked, so a
     // bad file costs neither the table nor the data name; its clear is the table's part
     // of the clear command.

@@ -21,6 +21,7 @@ namespace vantile {
 
 class CompositionGuard;
 class FileListBox;
+struct FileResult;
 class FocusTracker;
 class Label;
 class PointTable;
@@ -61,6 +62,7 @@ public:
     FocusTracker* Tracker() const { return m_tracker; }
 
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -81,6 +83,10 @@ private:
     void Command1_Click();                        // データを保存する: the table saved as Text1.kq
     void Command2_Click();                        // データを読み出す: the file list shown
     void File1_DblClick();                        // the chosen file read, once the user agrees
+    /// The save's steps once the folder's storage has answered.
+    void Saved(const QString& dataName, const FileResult& kept);
+    /// The load's steps once the user has agreed.
+    void Load(const FolderName& file);
 
     void BuildGrid(QWidget* client);
     void BuildSaveLoadArea(QWidget* client);

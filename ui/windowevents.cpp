@@ -1,5 +1,6 @@
 #include "windowevents.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
@@ -57,6 +58,20 @@ private:
 };
 
 } // namespace
+
+int FolderChangedEvent()
+{
+    static const int type = QEvent::registerEventType();
+    return type;
+}
+
+void TellFolderChanged()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        QEvent changed(static_cast<QEvent::Type>(FolderChangedEvent()));
+        QCoreApplication::sendEvent(window, &changed);
+    }
+}
 
 void RunUnload(QCloseEvent* event, const std::function<void(bool& cancel)>& formUnload)
 {

@@ -7,6 +7,13 @@ class QWidget;
 
 namespace vantile {
 
+/// The event that a window gets when someone other than the program changed its folder:
+/// in the browser, the page's import or delete. A window that lists the folder lists it anew.
+int FolderChangedEvent();
+
+/// Sends FolderChangedEvent to every window of the program.
+void TellFolderChanged();
+
 /// The close box of a window runs its unload step, which may cancel the close.
 void RunUnload(QCloseEvent* event, const std::function<void(bool& cancel)>& formUnload);
 

@@ -5,6 +5,7 @@
 #include "app/platformopening.h"
 #include "app/sessionmessage.h"
 #include "app/startup.h"
+#include "tests/support/testmain.h"
 #include "ui/controls.h"
 
 #include <QApplication>
@@ -202,5 +203,11 @@ void TestStartup::qtLines()
     QCOMPARE(got, lines);
 }
 
-QTEST_MAIN(TestStartup)
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    TestStartup test;
+    return vantile::test::Finish(QTest::qExec(&test, argc, argv));
+}
 #include "tst_startup.moc"

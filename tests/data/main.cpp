@@ -7,7 +7,7 @@
 std::unique_ptr<QObject> MakePointTableTest();
 std::unique_ptr<QObject> MakeNumbersTest();
 std::unique_ptr<QObject> MakePointFileTest();
-#ifndef Q_OS_WIN
+#if !defined(Q_OS_WIN) && !defined(Q_OS_WASM)
 std::unique_ptr<QObject> MakeFileFaultsTest();
 std::unique_ptr<QObject> MakeFolderTest();
 #endif
@@ -17,10 +17,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // The file fault and folder tests fork, drop privileges, set POSIX limits, preload a
     // fault library and make names of raw bytes, links and FIFOs: none of that exists on
-    // Windows, which is not given them.
+    // Windows or in the browser, which are not given them.
     return vantile::test::RunTests(argc, argv,
                                    {MakePointTableTest, MakeNumbersTest, MakePointFileTest,
-#ifndef Q_OS_WIN
+#if !defined(Q_OS_WIN) && !defined(Q_OS_WASM)
                                     MakeFileFaultsTest, MakeFolderTest,
 #endif
                                    });

@@ -1,11 +1,13 @@
 #include "data/numberformat.h"
 #include "data/numberscan.h"
 #include "data/numbertext.h"
+#include "data/realconv.h"
+#ifndef __EMSCRIPTEN__
 #include "numberreference.h"
+#endif
 
 #include <QtTest/QTest>
 
-#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -31,7 +33,7 @@ enum class Sample { Singles, Doubles, ShortDecimals, TypedTexts };
 // A value's bits, or "nothing", so that a difference shows which one.
 QByteArray Bits(const std::optional<double>& value)
 {
-    return value ? QByteArray::number(std::bit_cast<std::uint64_t>(*value), 16) : QByteArray("nothing");
+    return value ? QByteArray::number(realconv::BitCast<std::uint64_t>(*value), 16) : QByteArray("nothing");
 }
 
 QByteArray Bits(const detail::FieldNumber& number)
@@ -452,6 +454,10 @@ private Q_SLOTS:
     void sameAsTheReference()
     {
         QFETCH(Sample, sample);
+#ifdef __EMSCRIPTEN__
+        QSKIP("the reference is built on the floating-point std::to_chars and std::from_chars, "
+              "which the browser build's standard library (libc++ 13) lacks");
+#else
         std::mt19937_64 random(0x0dd5eed + int(sample));
         const auto checkText = [](const QString& text) {
             QCOMPARE(Bits(ParseLeadingNumber(text)), Bits(reference::ParseLeadingNumber(text)));
@@ -462,12 +468,12 @@ private Q_SLOTS:
         for (int i = 0; i < 20000; ++i) {
             switch (sample) {
             case Sample::Singles: {
-                const float value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+                const float value = realconv::BitCast<float>(static_cast<std::uint32_t>(random()));
                 QCOMPARE(NumberText(value), reference::NumberText(value));
                 break;
             }
             case Sample::Doubles: {
-                const double value = std::bit_cast<double>(random());
+                const double value = realconv::BitCast<double>(random());
                 const QString text = NumberText(value);
                 QCOMPARE(text, reference::NumberText(value));
                 checkText(text);
@@ -494,6 +500,7 @@ private Q_SLOTS:
             if (QTest::currentTestFailed())
                 return;
         }
+#endif
     }
 };
 

@@ -199,6 +199,22 @@ private Q_SLOTS:
         QCOMPARE(dir().entryList(QDir::Files | QDir::Hidden), QStringList{"point.kq"});
     }
 
+    // A replaced file leaves nothing under its name: once the new one is removed the name is
+    // free, and a file made under it again is the one listed and read.
+    void replacedFileLeavesNoTrace()
+    {
+        QVERIFY(WritePointFile(TableOf({{"a", 1.0, 1.0f}}), "point", folder()).ok());
+        QVERIFY(WritePointFile(TableOf({{"b", 2.0, 2.0f}}), "point", folder()).ok());
+        QVERIFY(QFile::remove(dir().filePath("point.kq")));
+        QVERIFY(!QFile::exists(dir().filePath("point.kq")));
+        QVERIFY(dir().entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(WriteRaw(dir().filePath("point.kq"), "\"c\",3,3\r\n"));
+        QCOMPARE(dir().entryList(QDir::Files | QDir::Hidden), QStringList{"point.kq"});
+        PointTable table;
+        QVERIFY(ReadPointFile(table, "point.kq", folder()).ok());
+        QCOMPARE(table.Row(0)->name, QStringLiteral("c"));
+    }
+
     // The new file takes the old one's place with the old one's permissions.
     void saveKeepsPermissions()
     {

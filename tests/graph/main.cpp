@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "tests/support/testmain.h"
 #include "ui/accessible.h"
 
 #include <QApplication>
@@ -22,5 +23,5 @@ int main(int argc, char** argv)
         const std::unique_ptr<QObject> test = make();
         failures += QTest::qExec(test.get(), argc, argv);
     }
-    return failures == 0 ? 0 : 1;
+    return vantile::test::Finish(failures == 0 ? 0 : 1);
 }

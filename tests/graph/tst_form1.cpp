@@ -982,6 +982,10 @@ void TestForm1::quit_data()
 
 void TestForm1::quit()
 {
+#ifdef Q_OS_WASM
+    QSKIP("in the browser QApplication::exec never returns to its caller; the program's end "
+          "there is the page's, which the browser scenario quits through");
+#endif
     QFETCH(bool, fromMenu);
     QFETCH(bool, othersOpen);
     QFETCH(bool, dialogHidden);

@@ -119,6 +119,7 @@ private Q_SLOTS:
     void notWhereTheMainWindowIsInactive_data();
     void notWhereTheMainWindowIsInactive();
     void nothingToCopyChangesNothing();
+    void copierTakesThePicture();
 
 private:
     Form1& Form() { return *m_form; }
@@ -366,6 +367,28 @@ void TestPaperCopy::nothingToCopyChangesNothing()
     QVERIFY(!Clipboard()->mimeData()->hasImage());
     // The main window's paper does show something.
     QVERIFY(CopyPaperPicture(*Paper1()));
+    QVERIFY(Clipboard()->mimeData()->hasImage());
+}
+
+// Where the platform puts the picture itself (the browser's page), the key hands it the
+// picture that the clipboard would get, and leaves the clipboard alone.
+void TestPaperCopy::copierTakesThePicture()
+{
+    QList<QImage> copied;
+    SetPictureCopier([&](const QImage& picture) { copied.append(picture); });
+    Form().Command1()->click(); // the axes, so that there is something to see
+    Form().Command5()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), Form().Command5());
+    PressCopy(Form().windowHandle());
+    SetPictureCopier({});
+    QCOMPARE(copied.size(), 1);
+    QCOMPARE(copied.first(), Paper1()->Picture().convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(copied.first().format(), QImage::Format_RGB32);
+    QCOMPARE(Clipboard()->text(), Sentinel);
+    QVERIFY(!Clipboard()->mimeData()->hasImage());
+    // Without it the clipboard takes the picture again.
+    PressCopy(Form().windowHandle());
+    QCOMPARE(copied.size(), 1);
     QVERIFY(Clipboard()->mimeData()->hasImage());
 }
 

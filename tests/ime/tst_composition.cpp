@@ -3,6 +3,7 @@
 // mozc send, and what Qt's own Windows context sends, at the moments Qt asks them. Each row
 // is a user's steps and what must hold after.
 
+#include "tests/support/testmain.h"
 #include "fakeinputmethod.h"
 
 #include "data/numberformat.h"
@@ -609,7 +610,7 @@ int main(int argc, char** argv)
     InstallFonts();
     InstallAccessibleFactory();
     TestComposition test;
-    return QTest::qExec(&test, argc, argv);
+    return vantile::test::Finish(QTest::qExec(&test, argc, argv));
 }
 
 #include "tst_composition.moc"

@@ -2,6 +2,7 @@
 // standard menu is opened as a right click opens it, and each of its items must read as
 // Japanese. The locale is C here, as on a machine where LANG says nothing about Japanese.
 
+#include "tests/support/testmain.h"
 #include "data/pointtable.h"
 #include "graph/form1.h"
 #include "table/form2.h"
@@ -223,8 +224,10 @@ private Q_SLOTS:
         QCOMPARE(said.count('\n'), 1);
         const QString file = QDir::toNativeSeparators(QDir(empty.path()).filePath(QStringLiteral("qtbase_ja.qm")));
         QVERIFY2(said.contains(file.toUtf8()), said.constData());
-#ifdef Q_OS_WIN
+#if defined(Q_OS_WIN)
         QVERIFY2(said.contains("which belongs in the program's folder"), said.constData());
+#elif defined(Q_OS_WASM)
+        QVERIFY2(said.contains("which the page puts there"), said.constData());
 #else
         QVERIFY2(said.contains("qt6-translations-l10n"), said.constData());
 #endif
@@ -236,5 +239,11 @@ private:
     QTranslator* m_translator = nullptr;
 };
 
-QTEST_MAIN(StockTextsTest)
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    StockTextsTest test;
+    return vantile::test::Finish(QTest::qExec(&test, argc, argv));
+}
 #include "tst_stocktexts.moc"

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 namespace vantile::test {
@@ -58,5 +59,20 @@ private:
     QTimer m_timer;
     QList<SeenBox> m_boxes;
 };
+
+/// Where message boxes answer later (the browser's, whose boxes never wait), waits until
+/// `expected` boxes have been answered and a while longer, so that one box too many is
+/// answered too. Elsewhere a box waits for its answer, so every box an input asked for has
+/// been answered once that input returns, and this waits for nothing.
+inline void SettleBoxes(const BoxAnswerer& answerer, int expected)
+{
+#ifdef Q_OS_WASM
+    QTRY_VERIFY(answerer.Boxes().size() >= expected);
+    QTest::qWait(100);
+#else
+    Q_UNUSED(answerer);
+    Q_UNUSED(expected);
+#endif
+}
 
 } // namespace vantile::test

@@ -14,7 +14,22 @@
 #include <memory>
 #include <vector>
 
+#ifdef Q_OS_WASM
+#include <emscripten.h>
+#endif
+
 namespace vantile::test {
+
+/// The end of a test program's main with its status. In the browser the runtime stays
+/// alive after main returns (the page's callbacks hold it), so the page would never learn
+/// the status: there the program ends here.
+inline int Finish(int status)
+{
+#ifdef Q_OS_WASM
+    emscripten_force_exit(status);
+#endif
+    return status;
+}
 
 using MakeTest = std::function<std::unique_ptr<QObject>()>;
 
@@ -66,7 +81,7 @@ inline int RunTests(int argc, char** argv, const std::vector<MakeTest>& makers)
             continue;
         failures += QTest::qExec(test.get(), int(arguments.size()), arguments.data());
     }
-    return failures == 0 ? 0 : 1;
+    return Finish(failures == 0 ? 0 : 1);
 }
 
 } // namespace vantile::test

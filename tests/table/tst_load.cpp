@@ -180,6 +180,7 @@ void TestTableLoad::loadWithEnter()
                     key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     // The key returns once its handlers have, and a box is modal: every box the key asks
     // for has been shown and answered by now.
+    SettleBoxes(answerer, selected ? 1 : 0);
     QCOMPARE(answerer.Boxes().size(), selected ? 1 : 0); // once, not twice
     if (selected)
         QCOMPARE(answerer.Boxes().first().text, QStringLiteral("ファイルb.kqを読み出します"));
@@ -225,6 +226,10 @@ void TestTableLoad::failedLoadChangesNothing()
     if (std::any_of(fileName.begin(), fileName.end(), [](QChar c) { return c.unicode() < 0x20; }))
         QSKIP("no control characters in Windows file names");
 #endif
+#ifdef Q_OS_WASM
+    if (swap == u"FIFO")
+        QSKIP("no FIFOs in the browser's file system");
+#endif
 
     QVERIFY(WriteAll(fileName, bytes));
     QTemporaryDir elsewhere;
@@ -240,7 +245,7 @@ void TestTableLoad::failedLoadChangesNothing()
     QTest::mouseClick(m_form->Command2(), Qt::LeftButton);
     if (bytes.isNull() || !swap.isEmpty())
         QVERIFY(QFile::remove(fileName));
-#ifndef Q_OS_WIN
+#if !defined(Q_OS_WIN) && !defined(Q_OS_WASM)
     if (swap == u"FIFO")
         QCOMPARE(mkfifo(QFile::encodeName(fileName).constData(), 0644), 0);
     else
@@ -320,8 +325,10 @@ void TestTableLoad::doubleClickOnBlankListSpace()
 // encoding reads is left out, and the list says so without an entry of its own.
 void TestTableLoad::codePage932Names()
 {
-#ifdef Q_OS_WIN
+#if defined(Q_OS_WIN)
     QSKIP("Windows names are UTF-16, never bytes of code page 932");
+#elif defined(Q_OS_WASM)
+    QSKIP("the browser's file system keeps names as text, never as bytes of code page 932");
 #else
     const QByteArray ten = "\x93\x5F.kq"; // 点.kq
     const auto make = [](const QByteArray& name, const QByteArray& bytes) {
@@ -391,8 +398,10 @@ void TestTableLoad::saveAfterLoadWritesTheLoadedTwin_data()
 // with the data name the load gave, writes the file that was loaded, never its twin.
 void TestTableLoad::saveAfterLoadWritesTheLoadedTwin()
 {
-#ifdef Q_OS_WIN
+#if defined(Q_OS_WIN)
     QSKIP("Windows names are UTF-16, never bytes of code page 932");
+#elif defined(Q_OS_WASM)
+    QSKIP("the browser's file system keeps names as text, never as bytes of code page 932");
 #else
     QFETCH(QString, name);
     QFETCH(QString, loaded);

@@ -9,6 +9,7 @@
 #include "table/form2.h"
 #include "ui/filelistbox.h"
 #include "ui/textbox.h"
+#include "ui/windowevents.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,7 @@
 
 #include <sys/stat.h>
 
-#ifndef Q_OS_WIN
+#if !defined(Q_OS_WIN) && !defined(Q_OS_WASM)
 #include <dlfcn.h>
 #endif
 
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void saveWritesFile();
     void saveReplacesFile();
     void listReadAtCreationAndAtSave();
+    void listReadWhenToldTheFolderChanged();
     void windowsFolderTakesSavesListAndLoads();
     void refusedSaveChangesNothing_data();
     void refusedSaveChangesNothing();
@@ -125,7 +127,9 @@ void TestTableSave::listReadAtCreationAndAtSave()
     QVERIFY(WriteAll("A.KQ", ""));
 #ifndef Q_OS_WIN // Windows has no FIFOs, and QFile::link makes a shell shortcut there
     QVERIFY(QFile::link("a.kq", "link.kq"));
+#ifndef Q_OS_WASM // nor has the browser's file system FIFOs
     QVERIFY(::mkfifo("pipe.kq", 0600) == 0);
+#endif
 #endif
     QVERIFY(QDir().mkdir("sub.kq"));
     PointTable table;
@@ -144,6 +148,29 @@ void TestTableSave::listReadAtCreationAndAtSave()
     QCOMPARE(SetOf(m_form->File1()->FileNames()),
              (QSet<QString>{".kq", "a.kq", "c.kq", "point.kq"}));
     QVERIFY(m_form->File1()->isVisible());
+}
+
+// The page beside the program in the browser tells its windows when it took a file in or
+// deleted one; the list shows the folder as it is then, and stays as it was shown or hidden.
+void TestTableSave::listReadWhenToldTheFolderChanged()
+{
+    QVERIFY(WriteAll("a.kq", ""));
+    PointTable table;
+    QVERIFY(Open(table));
+    QCOMPARE(m_form->File1()->FileNames(), QStringList{"a.kq"});
+    QVERIFY(WriteAll("b.kq", ""));
+    QVERIFY(QFile::remove("a.kq"));
+    QCOMPARE(m_form->File1()->FileNames(), QStringList{"a.kq"});
+    TellFolderChanged();
+    QCOMPARE(m_form->File1()->FileNames(), QStringList{"b.kq"});
+    QVERIFY(!m_form->File1()->isVisible());
+    Expand();
+    QTest::mouseClick(m_form->Command2(), Qt::LeftButton);
+    QVERIFY(WriteAll("c.kq", ""));
+    TellFolderChanged();
+    QCOMPARE(m_form->File1()->FileNames(), (QStringList{"b.kq", "c.kq"}));
+    QVERIFY(m_form->File1()->isVisible());
+    QCOMPARE(table.LastRow(), std::optional<std::int16_t>(0));
 }
 
 // The window holds the folder it was given, which need not be the current one: the list
@@ -215,6 +242,10 @@ void TestTableSave::refusedSaveChangesNothing()
     if (blocker == u"link" || blocker == u"dangling link" || blocker == u"FIFO")
         QSKIP("no FIFOs or POSIX links on Windows");
 #endif
+#ifdef Q_OS_WASM
+    if (blocker == u"FIFO")
+        QSKIP("no FIFOs in the browser's file system");
+#endif
 
     const QByteArray old("\"old\",1,1\r\n");
     QVERIFY(WriteAll("point.kq", old));
@@ -229,7 +260,7 @@ void TestTableSave::refusedSaveChangesNothing()
         QVERIFY(QFile::link(target, "blocked.kq"));
     else if (blocker == u"dangling link")
         QVERIFY(QFile::link(elsewhere.filePath("new.kq"), "blocked.kq"));
-#ifndef Q_OS_WIN
+#if !defined(Q_OS_WIN) && !defined(Q_OS_WASM)
     else if (blocker == u"FIFO")
         QCOMPARE(mkfifo("blocked.kq", 0644), 0);
 #endif
@@ -250,6 +281,7 @@ void TestTableSave::refusedSaveChangesNothing()
     QTest::mouseClick(m_form->Command1(), Qt::LeftButton);
     // The click returns once its handler has, and a box is modal: a success box after the
     // refusal would have been shown and answered by now.
+    SettleBoxes(answerer, 1);
     QCOMPARE(answerer.Boxes().size(), 1);
     const auto& box = answerer.Boxes().first();
     QVERIFY(box.title != QStringLiteral("保存完了！"));
@@ -297,6 +329,10 @@ void TestTableSave::saveWhereTheFolderTakesNoFile()
     // Windows deletes no folder that a program has as its current folder, and has no /proc.
     QSKIP("no deleting a current folder, and no /proc, on Windows");
 #endif
+#ifdef Q_OS_WASM
+    QSKIP("in the browser the folder is the page's own: nothing removes it, and no folder there "
+          "refuses new files");
+#endif
     const QString folder = m_dir->filePath(QStringLiteral("work"));
     QVERIFY(QDir().mkdir(folder));
     QVERIFY(QDir::setCurrent(where.startsWith(u"deleted") ? folder : where));
@@ -313,6 +349,7 @@ void TestTableSave::saveWhereTheFolderTakesNoFile()
     QTest::mouseClick(m_form->Command1(), Qt::LeftButton);
     // The click returns once its handler has, and a box is modal: a success box after the
     // refusal would have been shown and answered by now.
+    SettleBoxes(answerer, 1);
     QCOMPARE(answerer.Boxes().size(), 1);
     QCOMPARE(answerer.Boxes().first().title, QStringLiteral("保存できませんでした"));
     QCOMPARE(answerer.Boxes().first().text, message);
@@ -322,8 +359,11 @@ void TestTableSave::saveWhereTheFolderTakesNoFile()
 // one with a line on what is in doubt, and the list shows the file.
 void TestTableSave::saveWhoseFolderFlushFails()
 {
-#ifdef Q_OS_WIN
+#if defined(Q_OS_WIN)
     QSKIP("the fault library hooks the C library of Linux; tst_winfiles injects the fault on Windows");
+#elif defined(Q_OS_WASM)
+    QSKIP("the fault library hooks the C library of Linux; the browser scenario has the storage refuse "
+          "a save instead");
 #else
     if (!dlsym(RTLD_DEFAULT, "vantile_faultshim_loaded"))
         QSKIP("needs the fault library preloaded: the test test_table_folder_flush runs it so");

@@ -93,6 +93,11 @@ void TestFileListBox::fileListRegularFilesOnly()
     if (kind != "file" && kind != "folder")
         QSKIP("no FIFOs, sockets, device nodes or POSIX links on Windows");
 #endif
+#ifdef Q_OS_WASM
+    // The browser's file system has links, but no FIFOs, sockets or device nodes.
+    if (kind == "fifo" || kind == "socket" || kind == "device" || kind == "link to fifo")
+        QSKIP("no FIFOs, sockets or device nodes in the browser's file system");
+#endif
     QTemporaryDir dir;
     QTemporaryDir elsewhere;
     QVERIFY(dir.isValid() && elsewhere.isValid());
@@ -105,7 +110,9 @@ void TestFileListBox::fileListRegularFilesOnly()
         QVERIFY(QDir(dir.path()).mkdir(name));
 #ifndef Q_OS_WIN
     else if (kind.contains("link") || kind == "fifo" || kind == "socket" || kind == "device") {
+#ifndef Q_OS_WASM
         QVERIFY(::mkfifo(QFile::encodeName(elsewhere.filePath(QStringLiteral("fifo"))), 0600) == 0);
+#endif
         const QByteArray path = QFile::encodeName(dir.filePath(name));
         const auto link = [&](const QString& target) {
             return ::symlink(QFile::encodeName(target).constData(), path.constData()) == 0;

@@ -4,7 +4,10 @@
 #include "tests/support/widgettest.h"
 #include "ui/msgbox.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -19,7 +22,25 @@ class TestMsgBox : public QObject {
 private Q_SLOTS:
     void msgBoxReal_data();
     void msgBoxReal();
+    void openBoxAnswersLater_data();
+    void openBoxAnswersLater();
+    void openBoxBlocksOtherWindows();
+    void openBoxGoesWithItsWindow();
 };
+
+namespace {
+
+// The browser's form of the box for one test: MsgBox returns with the box open.
+struct OpenBoxes {
+    OpenBoxes() { SetMsgBoxWaits(false); }
+#ifdef Q_OS_WASM
+    ~OpenBoxes() = default;
+#else
+    ~OpenBoxes() { SetMsgBoxWaits(true); }
+#endif
+};
+
+} // namespace
 
 void TestMsgBox::msgBoxReal_data()
 {
@@ -63,13 +84,19 @@ void TestMsgBox::msgBoxReal()
     QFETCH(QStringList, buttons);
     QFETCH(QString, prompt);
     QFETCH(QString, title);
+#ifdef Q_OS_WASM
+    QSKIP("in the browser no message box waits (its handler runs inside the browser's event); "
+          "openBoxAnswersLater tests the box there");
+#endif
 
     QWidget window;
     window.resize(200, 100);
     auto* child = new QWidget(&window);
     QVERIFY(Activate(&window));
     test::BoxAnswerer answerer{QMessageBox::StandardButton(press)};
-    const int result = MsgBox(child, prompt, style, title);
+    int result = 0;
+    MsgBox(child, prompt, style, title, [&](int answered) { result = answered; });
+    // The box waited for its answer, and told it before MsgBox returned.
     QCOMPARE(answerer.Boxes().size(), 1);
     QCOMPARE(result, answer);
     const test::SeenBox& box = answerer.Boxes().first();
@@ -78,6 +105,96 @@ void TestMsgBox::msgBoxReal()
     QCOMPARE(int(box.icon), icon);
     QCOMPARE(box.captions, buttons);
     QTRY_VERIFY(window.isActiveWindow());
+}
+
+void TestMsgBox::openBoxAnswersLater_data()
+{
+    msgBoxReal_data();
+}
+
+void TestMsgBox::openBoxAnswersLater()
+{
+    QFETCH(int, style);
+    QFETCH(int, press);
+    QFETCH(int, answer);
+    QFETCH(int, icon);
+    QFETCH(QStringList, buttons);
+    QFETCH(QString, prompt);
+    QFETCH(QString, title);
+
+    const OpenBoxes open;
+    QWidget window;
+    window.resize(200, 100);
+    auto* child = new QWidget(&window);
+    QVERIFY(Activate(&window));
+    test::BoxAnswerer answerer{QMessageBox::StandardButton(press)};
+    QList<int> answers;
+    MsgBox(child, prompt, style, title, [&](int answered) { answers.append(answered); });
+    // Back at once, the box still open and modal to the whole program.
+    QVERIFY(answers.isEmpty());
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    QVERIFY(box);
+    QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+    QTRY_COMPARE(answers.size(), 1);
+    QCOMPARE(answers.first(), answer);
+    QCOMPARE(answerer.Boxes().size(), 1);
+    const test::SeenBox& seen = answerer.Boxes().first();
+    QCOMPARE(seen.text, prompt);
+    QCOMPARE(seen.title, title);
+    QCOMPARE(int(seen.icon), icon);
+    QCOMPARE(seen.captions, buttons);
+    QTRY_VERIFY(window.isActiveWindow());
+    // The answered box is gone, and answers once only.
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTest::qWait(50);
+    QCOMPARE(answers.size(), 1);
+}
+
+// While the open box waits, a click into another window of the program reaches nothing, as
+// the window system delivers it.
+void TestMsgBox::openBoxBlocksOtherWindows()
+{
+    const OpenBoxes open;
+    QWidget window;
+    window.resize(200, 100);
+    QWidget other;
+    other.resize(200, 100);
+    auto* button = new QPushButton(QStringLiteral("x"), &other);
+    int clicks = 0;
+    connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QVERIFY(Activate(&window));
+    bool answered = false;
+    MsgBox(&window, QStringLiteral("ファイルpoint.kqを読み出します"), MsgBoxQuestionOkCancel,
+           QStringLiteral("ファイルの読み出し"), [&](int) { answered = true; });
+    QTRY_VERIFY(QApplication::activeModalWidget());
+    const QPoint centre = button->mapTo(&other, button->rect().center());
+    QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, centre);
+    QCOMPARE(clicks, 0);
+    QVERIFY(!answered);
+    test::BoxAnswerer answerer{QMessageBox::Ok};
+    QTRY_VERIFY(answered);
+    QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, centre);
+    QCOMPARE(clicks, 1);
+}
+
+// A box whose window is closed meanwhile goes with it, and nothing after it runs.
+void TestMsgBox::openBoxGoesWithItsWindow()
+{
+    const OpenBoxes open;
+    auto* window = new QWidget;
+    window->resize(200, 100);
+    QVERIFY(Activate(window));
+    bool answered = false;
+    MsgBox(window, QStringLiteral("ファイル名「point」で、保存しました"), MsgBoxExclamationOk,
+           QStringLiteral("保存完了！"), [&](int) { answered = true; });
+    QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    QVERIFY(box);
+    delete window;
+    QVERIFY(!box);
+    QTest::qWait(50);
+    QVERIFY(!answered);
 }
 
 std::unique_ptr<QObject> MakeMsgBoxTest()

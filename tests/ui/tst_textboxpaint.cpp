@@ -3,11 +3,13 @@
 // text that the toolkit lays out specially: both are drawn side by side and compared
 // pixel for pixel.
 
+#include "tests/support/testmain.h"
 #include "data/pointtable.h"
 #include "app/startup.h"
 #include "ui/controls.h"
 #include "ui/textbox.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -113,5 +115,11 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TextBoxPaintTest)
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    TextBoxPaintTest test;
+    return vantile::test::Finish(QTest::qExec(&test, argc, argv));
+}
 #include "tst_textboxpaint.moc"

@@ -1,3 +1,4 @@
+#include "tests/support/testmain.h"
 #include "tests/support/widgettest.h"
 #include "ui/accessible.h"
 #include "app/startup.h"
@@ -485,5 +486,11 @@ void TestUnits::screenshot()
     QVERIFY(image.save(dir + QStringLiteral("/units.png")));
 }
 
-QTEST_MAIN(TestUnits)
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    TestUnits test;
+    return vantile::test::Finish(QTest::qExec(&test, argc, argv));
+}
 #include "tst_units.moc"

@@ -243,7 +243,7 @@ public:
                 return *w;
             Pump(20);
         }
-        throw Failure("no window was mapped in time");
+        throw Failure("no new window was mapped in " + std::to_string(int(timeoutMs / 1000)) + " s");
     }
 
     void Motion(int x, int y)
@@ -624,8 +624,11 @@ public:
             execv(argv[0], argv.data());
             _exit(127);
         }
-        m_main = m_desk.WaitMapped(before, m_side.wine ? 60000 : 20000);
-        const double ms = WaitDamage(m_main, std::nullopt, 0, t0, m_side.wine ? 60000 : 20000);
+        // Only a bound on a hang: under Wine the first start in a new prefix can be slow on two
+        // busy cores.
+        const double patience = m_side.wine ? 180000 : 20000;
+        m_main = m_desk.WaitMapped(before, patience);
+        const double ms = WaitDamage(m_main, std::nullopt, 0, t0, patience);
         m_times["start"].push_back(ms);
         Trace(m_side.name + " started");
         const Window w = *m_desk.Find(m_main);

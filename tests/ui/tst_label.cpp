@@ -217,6 +217,9 @@ void TestLabel::labelArrayShowsUnderPointer_data()
 
 void TestLabel::labelArrayShowsUnderPointer()
 {
+#ifdef Q_OS_WASM
+    QSKIP("a page cannot move the browser's pointer (QCursor::setPos), so nothing is under it");
+#endif
     QFETCH(int, under);
     QFETCH(QPoint, bare);
     LabelOnPaper fixture;

@@ -575,7 +575,7 @@ struct WineSetup {
 // One scenario's times, in milliseconds, by row: every sample.
 using Times = std::map<std::string, std::vector<double>>;
 
-struct SideSpec {
+struct ProgramSide {
     std::string name;
     std::vector<std::string> command; // argv
     bool wine = false;
@@ -584,7 +584,7 @@ struct SideSpec {
 // One fresh process of a program, taken through the scenario.
 class Session {
 public:
-    Session(Desk& desk, const SideSpec& side, const std::string& display, const std::filesystem::path& folder,
+    Session(Desk& desk, const ProgramSide& side, const std::string& display, const std::filesystem::path& folder,
             Times& times)
         : m_desk(desk), m_side(side), m_display(display), m_folder(folder), m_times(times)
     {
@@ -1057,7 +1057,7 @@ public:
 
 private:
     Desk& m_desk;
-    const SideSpec& m_side;
+    const ProgramSide& m_side;
     std::string m_display;
     std::filesystem::path m_folder;
     Times& m_times;
@@ -1078,7 +1078,7 @@ double Median(std::vector<double> v)
     return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
 }
 
-struct RowSpec {
+struct RowTarget {
     std::string name;
     bool frameTarget = true; // held to a quarter of a frame as well as to the ratio
     bool beatsFloor = false; // held to the frame even where the floor itself misses it
@@ -1098,16 +1098,16 @@ struct Options {
 
 // Runs the rounds of one pair of sides; returns every row's per-round medians of each side.
 std::map<std::string, std::pair<std::vector<double>, std::vector<double>>>
-RunRounds(Desk& desk, const std::string& display, const SideSpec& ours, const SideSpec& floor, const Options& o,
+RunRounds(Desk& desk, const std::string& display, const ProgramSide& ours, const ProgramSide& floor, const Options& o,
           bool wine)
 {
     std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> rows;
     for (int round = 0; round < o.warmup + o.rounds; ++round) {
         std::map<std::string, Times> byName;
-        const SideSpec* order[2] = {&ours, &floor};
+        const ProgramSide* order[2] = {&ours, &floor};
         if (round % 2)
             std::swap(order[0], order[1]);
-        for (const SideSpec* side : order) {
+        for (const ProgramSide* side : order) {
             const std::filesystem::path folder =
                 std::filesystem::temp_directory_path() / ("vantile-feel-" + std::to_string(getpid()) + "-" + side->name);
             std::filesystem::remove_all(folder);
@@ -1143,14 +1143,14 @@ RunRounds(Desk& desk, const std::string& display, const SideSpec& ours, const Si
     return rows;
 }
 
-bool PrintRows(const char* prefix, const std::vector<RowSpec>& specs,
+bool PrintRows(const char* prefix, const std::vector<RowTarget>& targets,
                const std::map<std::string, std::pair<std::vector<double>, std::vector<double>>>& rows,
                double ratioTarget, bool enforce)
 {
     bool ok = true;
-    for (const RowSpec& spec : specs) {
-        const auto found = rows.find(spec.name);
-        const std::string name = std::string(prefix) + spec.name;
+    for (const RowTarget& row : targets) {
+        const auto found = rows.find(row.name);
+        const std::string name = std::string(prefix) + row.name;
         if (found == rows.end() || found->second.first.empty()) {
             std::printf("%-24s %s\n", name.c_str(), "missing");
             ok = false;
@@ -1169,12 +1169,12 @@ bool PrintRows(const char* prefix, const std::vector<RowSpec>& specs,
         // with these widgets can be held to it: the row is held to the ratio, and says so.
         // A row that the program makes in far less than its floor is held to the frame all
         // the same, so that the gain cannot slip back unseen.
-        const bool floorOver = floorFrame > 0.25 && !spec.beatsFloor;
-        const bool frameHeld = spec.frameTarget && !floorOver;
+        const bool floorOver = floorFrame > 0.25 && !row.beatsFloor;
+        const bool frameHeld = row.frameTarget && !floorOver;
         const bool frameMiss = frameHeld && frame > 0.25;
         char target[48];
         std::snprintf(target, sizeof target,
-                      frameHeld ? "<= %.2fx, <= 0.25 fr" : spec.frameTarget ? "<= %.2fx (floor>0.25)" : "<= %.2fx",
+                      frameHeld ? "<= %.2fx, <= 0.25 fr" : row.frameTarget ? "<= %.2fx (floor>0.25)" : "<= %.2fx",
                       ratioTarget);
         std::printf("%-24s %7.2f  %5.2f-%-5.2f %7.3f %7.3f  %-22s %3zu%s\n", name.c_str(), ratio, *low, *high,
                     frame, floorFrame, enforce ? target : "-", ratios.size(),
@@ -1247,13 +1247,13 @@ int main(int argc, char** argv)
         Server server;
         Desk desk(server.Display());
         bool ok = true;
-        const std::vector<RowSpec> rows = {
+        const std::vector<RowTarget> rows = {
             {"start", false}, {"axes"}, {"grid"}, {"zoom"}, {"plot"}, {"plot-after-zoom"}, {"show-first", true, true},
             {"show", true, true}, {"hide"}, {"press"}, {"popup"}, {"table-open", false}, {"down-scroll"},
             {"enter-next-row"}, {"save"}, {"load"}, {"units-ok"}};
         if (!o.wineOnly) {
-            const SideSpec ours{"ours", {o.program}};
-            const SideSpec floor{"floor", {o.floor}};
+            const ProgramSide ours{"ours", {o.program}};
+            const ProgramSide floor{"floor", {o.floor}};
             const auto times = RunRounds(desk, server.Display(), ours, floor, o, false);
             PrintHead(o.longRow >= 0 ? "What users feel, with a 32,767-character name in a cell and on a label "
                                        "(ours / plain-Qt floor; frame = our median / 16.7 ms)"
@@ -1261,8 +1261,8 @@ int main(int argc, char** argv)
             ok = PrintRows("feel/", rows, times, 1.25, true);
         }
         if (!o.wineProgram.empty() && !o.wineFloor.empty()) {
-            const SideSpec ours{"wine-ours", {"/usr/bin/wine", o.wineProgram}, true};
-            const SideSpec floor{"wine-floor", {"/usr/bin/wine", o.wineFloor}, true};
+            const ProgramSide ours{"wine-ours", {"/usr/bin/wine", o.wineProgram}, true};
+            const ProgramSide floor{"wine-floor", {"/usr/bin/wine", o.wineFloor}, true};
             Options wine = o;
             wine.longRow = -1;
             WineSetup setup(server.Display());
